@@ -1,0 +1,40 @@
+# The two commands of the README: `make play` runs the game, `make test` runs the test suite.
+# Both install what is missing first (scripts/install-deps), then configure and build.
+
+PRESET ?= $(if $(filter true,$(CI)),ci,default)
+BUILD_DIR := build
+JOBS ?= $(shell nproc)
+PLAY_ARGS ?=
+
+.PHONY: play test build configure deps asan tsan bench format clean
+
+play: build
+	./$(BUILD_DIR)/cadenzo $(PLAY_ARGS)
+
+test: build
+	ctest --preset $(PRESET) -j $(JOBS)
+
+build: configure
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+configure: deps
+	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then cmake --preset $(PRESET); fi
+
+deps:
+	@scripts/install-deps
+
+# Sanitizer builds live in their own folders.
+asan: deps
+	cmake --preset asan && cmake --build --preset asan -j $(JOBS) && ctest --preset asan -j $(JOBS)
+
+tsan: deps
+	cmake --preset tsan && cmake --build --preset tsan -j $(JOBS) && ctest --preset tsan -j $(JOBS) -R 'Loom|Thread|Download|Web'
+
+bench: build
+	./$(BUILD_DIR)/bench/bench_engine --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+format:
+	find app engine game services platform tools tests bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build build-asan build-tsan

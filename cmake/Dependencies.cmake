@@ -1,0 +1,28 @@
+# Every third-party library comes from the system (scripts/install-deps); nothing is fetched.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(fmt REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(CLI11 CONFIG REQUIRED)
+find_package(glm CONFIG REQUIRED)
+find_package(Bullet REQUIRED)  # the module: Bullet's own CONFIG file is broken on Debian
+find_package(libzip CONFIG REQUIRED)
+find_package(pugixml REQUIRED)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)  # a compiled library on Debian
+add_library(httplib::httplib ALIAS PkgConfig::HTTPLIB)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_mixer SDL2_image SDL2_ttf)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+if(CADENZO_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(CADENZO_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+add_library(cadenzo_bullet INTERFACE)
+target_include_directories(cadenzo_bullet SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
+target_link_libraries(cadenzo_bullet INTERFACE ${BULLET_LIBRARIES})

@@ -1,0 +1,12 @@
+# ASan+UBSan or TSan for every target of the build (set before any target is created).
+if(CADENZO_SANITIZE AND CADENZO_TSAN)
+  message(FATAL_ERROR "CADENZO_SANITIZE and CADENZO_TSAN cannot be combined")
+endif()
+if(CADENZO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(CADENZO_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
