@@ -1,16 +1,40 @@
-// The cadenzo executable: parses the command line, sets up the engine and runs the chosen mode.
+// The cadenzo executable: reads the command line, applies the settings and runs the chosen mode.
 
 #include <CLI/CLI.hpp>
 
 #include <iostream>
 #include <string>
 
+#include "app/Modes.h"
+#include "engine/core/Application.h"
 #include "engine/core/Debug.h"
+#include "game/config/GameConfig.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"Cadenzo: a line-runner rhythm game"};
-    std::string dataDir;
-    app.add_option("--data-dir", dataDir, "Folder for the save record, downloads and the log");
-    CLI11_PARSE(app, argc, argv);
-    return 0;
+    CLI::App cli{"Cadenzo: a line-runner rhythm game.\n"
+                 "Without a mode option it plays the game (windowed when a display exists)."};
+    app::Options opt;
+    game::GameSettings settings;
+
+    cli.add_option("--data-dir", opt.dataDir, "Folder for the save record, downloads and the log "
+                                              "(default: $XDG_DATA_HOME/cadenzo)");
+    cli.add_option("--content-url", settings.contentBaseUrl, "Scheme and host of the content server")
+        ->capture_default_str();
+    cli.add_option("--pack-name", settings.packName, "Package identifier used for store links")
+        ->capture_default_str();
+    cli.add_flag("--print-record", opt.printRecord,
+                 "Load the save record as the game does at start-up, print it as JSON and exit");
+    cli.add_flag("--quiet", opt.quiet, "Do not echo the log to the console");
+
+    CLI11_PARSE(cli, argc, argv);
+
+    // Key material never comes from the command line (process lists show it); only from the environment.
+    if (const char* key = std::getenv("CADENZO_AES_KEY")) settings.aesKey = key;
+
+    if (!opt.dataDir.empty()) engine::Application::SetPersistentDataPath(opt.dataDir);
+    engine::Debug::SetConsoleEnabled(!opt.quiet && !opt.printRecord);
+    game::GameConfig::Configure(settings);
+
+    if (opt.printRecord) return app::RunPrintRecord(opt);
+    return app::RunGame(opt);
 }

@@ -1,0 +1,113 @@
+// Cost of a durable preferences write: the store's SetString of a player-record-sized text next to a
+// bare SQLite upsert of the same text with the same schema and settings, so the difference is the
+// store's own overhead (lock, folder check, in-memory copy).
+
+#include "engine/prefs/PlayerPrefs.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+class BenchDir {
+public:
+    BenchDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "cadenzo-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~BenchDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string text2KB() {
+    std::string text = "{\"IsProtocol\":true,\"diamonds\":1234,\"levels\":[";
+    for (int i = 0; text.size() < 2030; ++i) text += "{\"id\":" + std::to_string(i) + ",\"score\":97},";
+    text.resize(2046);
+    return text + "]}";
+}
+
+// Each write is timed on its own: the median is the figure that matters, and the mean hides it behind
+// the WAL checkpoint (two fsyncs) that lands every few hundred writes.
+template <typename Write>
+void timeEachWrite(benchmark::State& state, Write write) {
+    std::vector<double> micros;
+    micros.reserve(static_cast<size_t>(state.max_iterations));
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        bool ok = write();
+        auto end = std::chrono::steady_clock::now();
+        if (!ok) {
+            state.SkipWithError("write failed");
+            break;
+        }
+        micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    if (micros.empty()) return;
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) { return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))]; };
+    state.counters["median_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = micros.back();
+}
+
+void BM_PlayerPrefsSetString2KB(benchmark::State& state) {
+    BenchDir dir;
+    engine::PlayerPrefs::Close();
+    if (dir.path().empty() || !engine::PlayerPrefs::Open(dir.path()).ok) {
+        state.SkipWithError("cannot open the store");
+        return;
+    }
+    const std::string value = text2KB();
+    timeEachWrite(state, [&] { return engine::PlayerPrefs::SetString("record", value); });
+    engine::PlayerPrefs::Close();
+}
+BENCHMARK(BM_PlayerPrefsSetString2KB)->Iterations(10000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Sqlite3Upsert2KB(benchmark::State& state) {
+    BenchDir dir;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    const std::string file = dir.path() + "/bare.sqlite";
+    bool ready = !dir.path().empty() &&
+                 sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr) == SQLITE_OK &&
+                 sqlite3_exec(db,
+                              "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                              "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value)",
+                              nullptr, nullptr, nullptr) == SQLITE_OK &&
+                 sqlite3_prepare_v2(db,
+                                    "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
+                                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                                    -1, &upsert, nullptr) == SQLITE_OK;
+    if (ready) {
+        const std::string value = text2KB();
+        timeEachWrite(state, [&] {
+            sqlite3_bind_text(upsert, 1, "record", -1, SQLITE_STATIC);
+            sqlite3_bind_text(upsert, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+            int rc = sqlite3_step(upsert);
+            sqlite3_reset(upsert);
+            return rc == SQLITE_DONE;
+        });
+    } else {
+        state.SkipWithError(db ? sqlite3_errmsg(db) : "cannot create a folder");
+    }
+    sqlite3_finalize(upsert);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_Sqlite3Upsert2KB)->Iterations(10000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
