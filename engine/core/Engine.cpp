@@ -229,7 +229,9 @@ void Engine::Step(float realDelta) {
     t.deltaTime = std::min(realDelta, t.maximumDeltaTime) * t.timeScale;
     t.time += t.deltaTime;
     ++t.frameCount;
-    for (auto& s : im.subsystems) s.system->BeginFrame();
+    // A subsystem may join during a stage (the tween system does on the first tween): walk a copy.
+    const std::vector<SubsystemEntry> systems = im.subsystems;
+    for (auto& s : systems) s.system->BeginFrame();
 
     // 2. fixed steps
     im.FlushStarts();
@@ -241,7 +243,7 @@ void Engine::Step(float realDelta) {
         t.inFixedStep = true;
         im.FlushStarts();
         im.RunList(kFixedUpdate, &MonoBehaviour::FixedUpdate);
-        for (auto& s : im.subsystems) s.system->FixedStep(static_cast<float>(fixedDt));
+        for (auto& s : systems) s.system->FixedStep(static_cast<float>(fixedDt));
         t.inFixedStep = false;
     }
 
@@ -254,14 +256,14 @@ void Engine::Step(float realDelta) {
     im.RunRoutines();
 
     // 5. tweens
-    for (auto& s : im.subsystems) s.system->AfterRoutines(t.deltaTime, t.unscaledDeltaTime);
+    for (auto& s : systems) s.system->AfterRoutines(t.deltaTime, t.unscaledDeltaTime);
 
     // 6. LateUpdate
     im.RunList(kLateUpdate, &MonoBehaviour::LateUpdate);
 
     // 7. pumps, 8. render
-    for (auto& s : im.subsystems) s.system->Pump();
-    for (auto& s : im.subsystems) s.system->Render();
+    for (auto& s : systems) s.system->Pump();
+    for (auto& s : systems) s.system->Render();
 
     // 9. end-of-frame destruction
     FlushDestroyed();
@@ -393,9 +395,6 @@ void Engine::UnregisterBehaviour(MonoBehaviour* b) {
         b->updateSlot_[l] = -1;
         impl_->listDirty[l] = true;
     }
-    // Outside the loops that iterate them, compact at once so slots stay exact.
-    if (!inFrame_)
-        for (int l = 0; l < 3; ++l) impl_->Compact(l);
 }
 
 void Engine::AddPendingStart(MonoBehaviour* b) { impl_->pendingStart.emplace_back(b); }

@@ -3,14 +3,14 @@
 // hooks, pending Starts, delayed calls, routines and the end-of-frame destruction queue.
 //
 // One frame (Step):
-//   1. time and input            (Subsystem::BeginFrame)
+//   1. time and input            (Subsystem::BeginFrame: input latching, audio and video clocks)
 //   2. fixed steps of 0.02 s     (pending Starts, FixedUpdate, Subsystem::FixedStep: physics and its callbacks)
 //   3. Update                    (pending Starts first)
 //   4. routines and delayed calls
-//   5. tweens                    (Subsystem::AfterRoutines; the tween system)
+//   5. tweens, animators         (Subsystem::AfterRoutines: tweens, animators and skeletons)
 //   6. LateUpdate
 //   7. pumps                     (Subsystem::Pump: web requests, audio)
-//   8. render                    (Subsystem::Render)
+//   8. render                    (Subsystem::Render: particles advance, then the renderer draws)
 //   9. end-of-frame destruction
 
 #include <cstdint>

@@ -1,0 +1,12 @@
+#include "engine/audio/AudioListener.h"
+
+#include "engine/audio/AudioSystem.h"
+
+namespace engine {
+
+float AudioListener::volume() { return AudioSystem::Instance().listenerVolume(); }
+void AudioListener::set_volume(float volume) { AudioSystem::Instance().SetListenerVolume(volume); }
+bool AudioListener::pause() { return AudioSystem::Instance().listenerPaused(); }
+void AudioListener::set_pause(bool paused) { AudioSystem::Instance().SetListenerPaused(paused); }
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#pragma once
+// A light source. The level lighting is one directional light; colour and intensity are what the
+// game changes.
+
+#include "engine/core/Behaviour.h"
+#include "engine/math/Color.h"
+
+namespace engine {
+
+enum class LightType { Spot = 0, Directional = 1, Point = 2 };
+
+class Light final : public Behaviour {
+public:
+    Light() = default;
+    Light(const Light& other)
+        : Behaviour(other), type_(other.type_), color_(other.color_), intensity_(other.intensity_),
+          range_(other.range_), spotAngle_(other.spotAngle_) {}
+    ~Light() override;
+
+    /// Directional unless set: it shines along its transform's forward axis from infinitely far.
+    LightType type() const { return type_; }
+    void set_type(LightType type) { type_ = type; }
+    Color color() const { return color_; }
+    void set_color(Color color) { color_ = color; }
+    /// Brightness multiplier (default 1; not negative).
+    float intensity() const { return intensity_; }
+    void set_intensity(float intensity) { intensity_ = intensity < 0 ? 0 : intensity; }
+    /// Reach of point and spot lights, world units (default 10).
+    float range() const { return range_; }
+    void set_range(float range) { range_ = range < 0 ? 0 : range; }
+    /// Full cone angle of a spot light, degrees (default 30).
+    float spotAngle() const { return spotAngle_; }
+    void set_spotAngle(float degrees) { spotAngle_ = degrees; }
+
+protected:
+    void InternalEnable() override;
+    void InternalDisable() override;
+
+private:
+    LightType type_ = LightType::Directional;
+    Color color_ = Color::white();
+    float intensity_ = 1.0f;
+    float range_ = 10.0f;
+    float spotAngle_ = 30.0f;
+    bool registered_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+#pragma once
+// Holds the mesh a MeshRenderer on the same object draws. `sharedMesh` is the asset; reading
+// `mesh` gives this filter its own modifiable copy the first time, as with materials.
+
+#include <memory>
+
+#include "engine/core/Component.h"
+#include "engine/render/Mesh.h"
+
+namespace engine {
+
+class MeshFilter final : public Component {
+public:
+    MeshFilter() = default;
+    /// A copy shares the mesh; a copy the original owned is shared, not owned, by the new filter.
+    MeshFilter(const MeshFilter& other) : Component(other), mesh_(other.mesh_) {}
+
+    std::shared_ptr<const Mesh> sharedMesh() const { return mesh_; }
+    void set_sharedMesh(std::shared_ptr<const Mesh> mesh) {
+        mesh_ = std::move(mesh);
+        owned_.reset();
+    }
+    /// This filter's own copy of the mesh, made on the first read ("<name> Instance"); nullptr
+    /// when there is no mesh.
+    std::shared_ptr<Mesh> mesh();
+    /// Makes `mesh` this filter's own mesh.
+    void set_mesh(std::shared_ptr<Mesh> mesh) {
+        owned_ = mesh;
+        mesh_ = std::move(mesh);
+    }
+
+private:
+    std::shared_ptr<const Mesh> mesh_;
+    std::shared_ptr<Mesh> owned_;
+};
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+#include "engine/tween/Ease.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using engine::Ease;
+using engine::Easing;
+
+struct EaseCase {
+    Ease ease;
+    float at25, at50, at75;
+};
+
+// Reference values of the classic curves (Back overshoot 1.70158, Elastic amplitude 1 and period
+// 0.3 / 0.45), at a quarter, half and three quarters of the time.
+const EaseCase kCases[] = {
+    {Ease::Linear, 0.25f, 0.5f, 0.75f},
+    {Ease::InSine, 0.076120f, 0.292893f, 0.617317f},
+    {Ease::OutSine, 0.382683f, 0.707107f, 0.923880f},
+    {Ease::InOutSine, 0.146447f, 0.500000f, 0.853553f},
+    {Ease::InQuad, 0.062500f, 0.250000f, 0.562500f},
+    {Ease::OutQuad, 0.437500f, 0.750000f, 0.937500f},
+    {Ease::InOutQuad, 0.125000f, 0.500000f, 0.875000f},
+    {Ease::InCubic, 0.015625f, 0.125000f, 0.421875f},
+    {Ease::OutCubic, 0.578125f, 0.875000f, 0.984375f},
+    {Ease::InOutCubic, 0.062500f, 0.500000f, 0.937500f},
+    {Ease::InQuart, 0.003906f, 0.062500f, 0.316406f},
+    {Ease::OutQuart, 0.683594f, 0.937500f, 0.996094f},
+    {Ease::InOutQuart, 0.031250f, 0.500000f, 0.968750f},
+    {Ease::InQuint, 0.000977f, 0.031250f, 0.237305f},
+    {Ease::OutQuint, 0.762695f, 0.968750f, 0.999023f},
+    {Ease::InOutQuint, 0.015625f, 0.500000f, 0.984375f},
+    {Ease::InExpo, 0.005524f, 0.031250f, 0.176777f},
+    {Ease::OutExpo, 0.823223f, 0.968750f, 0.994476f},
+    {Ease::InOutExpo, 0.015625f, 0.500000f, 0.984375f},
+    {Ease::InCirc, 0.031754f, 0.133975f, 0.338562f},
+    {Ease::OutCirc, 0.661438f, 0.866025f, 0.968246f},
+    {Ease::InOutCirc, 0.066987f, 0.500000f, 0.933013f},
+    {Ease::InElastic, -0.005524f, -0.015625f, 0.088388f},
+    {Ease::OutElastic, 0.911612f, 1.015625f, 1.005524f},
+    {Ease::InOutElastic, 0.011969f, 0.500000f, 0.988031f},
+    {Ease::InBack, -0.064137f, -0.087698f, 0.182590f},
+    {Ease::OutBack, 0.817410f, 1.087697f, 1.064137f},
+    {Ease::InOutBack, -0.099682f, 0.500000f, 1.099682f},
+    {Ease::InBounce, 0.027344f, 0.234375f, 0.527344f},
+    {Ease::OutBounce, 0.472656f, 0.765625f, 0.972656f},
+    {Ease::InOutBounce, 0.117188f, 0.500000f, 0.882812f},
+};
+
+TEST(Ease, EveryCurveMatchesItsReferenceAndEndsExactly) {
+    ASSERT_EQ(std::size(kCases), static_cast<size_t>(Ease::InOutBounce) + 1) << "a curve is missing from the table";
+    for (const EaseCase& c : kCases) {
+        std::string name(Easing::Name(c.ease));
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Easing::Evaluate(c.ease, 0.0f), 0.0f);
+        EXPECT_EQ(Easing::Evaluate(c.ease, 1.0f), 1.0f);
+        EXPECT_NEAR(Easing::Evaluate(c.ease, 0.25f), c.at25, 2e-6f);
+        EXPECT_NEAR(Easing::Evaluate(c.ease, 0.5f), c.at50, 2e-6f);
+        EXPECT_NEAR(Easing::Evaluate(c.ease, 0.75f), c.at75, 2e-6f);
+        EXPECT_EQ(Easing::FromName(name), c.ease);
+    }
+    EXPECT_FALSE(Easing::FromName("outquad").has_value());
+}
+
+TEST(Ease, ParametersChangeBackOvershootAndElasticShape) {
+    // Overshoot 0 turns OutBack into OutCubic.
+    EXPECT_NEAR(Easing::Evaluate(Ease::OutBack, 0.5f, 0.0f, 0.0f), 0.875f, 1e-6f);
+    EXPECT_GT(Easing::Evaluate(Ease::OutBack, 0.5f, 3.0f, 0.0f), Easing::Evaluate(Ease::OutBack, 0.5f));
+    // Amplitude 1 and the default period give the classic curve; a longer period another one.
+    EXPECT_NEAR(Easing::Evaluate(Ease::OutElastic, 0.25f, 1.0f, 0.0f), 0.911612f, 2e-6f);
+    EXPECT_GT(std::abs(Easing::Evaluate(Ease::OutElastic, 0.25f, 1.0f, 0.6f) - 0.911612f), 1e-2f);
+}
+
+}  // namespace
