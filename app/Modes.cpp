@@ -2,12 +2,11 @@
 
 #include <iostream>
 
+#include "game/data/RecordTool.h"
+
 namespace app {
 
-int RunPrintRecord(const Options&) {
-    std::cerr << "cadenzo: --print-record is not available in this build yet\n";
-    return 2;
-}
+int RunPrintRecord(const Options&) { return game::PrintRecord(std::cout, std::cerr); }
 
 int RunGame(const Options&) {
     std::cerr << "cadenzo: no playable level is built yet; run `cadenzo --help` for the available modes\n";

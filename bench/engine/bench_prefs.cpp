@@ -71,8 +71,11 @@ void BM_PlayerPrefsSetString2KB(benchmark::State& state) {
         state.SkipWithError("cannot open the store");
         return;
     }
-    const std::string value = text2KB();
-    timeEachWrite(state, [&] { return engine::PlayerPrefs::SetString("record", value); });
+    // Two texts in turn: SQLite skips rewriting a row whose value did not change, which would time
+    // commits that write nothing.
+    const std::string values[2] = {text2KB(), text2KB() + "!"};
+    size_t n = 0;
+    timeEachWrite(state, [&] { return engine::PlayerPrefs::SetString("record", values[n++ & 1]); });
     engine::PlayerPrefs::Close();
 }
 BENCHMARK(BM_PlayerPrefsSetString2KB)->Iterations(10000)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -94,8 +97,10 @@ void BM_Sqlite3Upsert2KB(benchmark::State& state) {
                                     "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
                                     -1, &upsert, nullptr) == SQLITE_OK;
     if (ready) {
-        const std::string value = text2KB();
+        const std::string values[2] = {text2KB(), text2KB() + "!"};
+        size_t n = 0;
         timeEachWrite(state, [&] {
+            const std::string& value = values[n++ & 1];
             sqlite3_bind_text(upsert, 1, "record", -1, SQLITE_STATIC);
             sqlite3_bind_text(upsert, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
             int rc = sqlite3_step(upsert);

@@ -28,6 +28,8 @@ SceneState& state() {
 
 }  // namespace
 
+Scene::Scene(std::string name, int handle) : name_(std::move(name)), handle_(handle) {}
+
 Scene::~Scene() {
     // Children before parents is handled by each GameObject; roots go in reverse creation order.
     while (!roots_.empty()) roots_.pop_back();
@@ -88,6 +90,19 @@ Scene* SceneManager::PersistentScene() {
     auto& s = state();
     if (!s.persistent) s.persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     return s.persistent.get();
+}
+
+bool SceneManager::MoveGameObjectToScene(GameObject* go, Scene* scene) {
+    if (!go || go->IsDestroyed() || !scene || go->transform()->parent()) return false;
+    if (go->scene_ == scene) return true;
+    std::unique_ptr<GameObject> owned = go->transform()->DetachFromOwner();
+    if (!owned) return false;
+    go->VisitHierarchy([scene](GameObject* g) {
+        g->scene_ = scene;
+        return true;
+    });
+    scene->roots_.push_back(std::move(owned));
+    return true;
 }
 
 bool SceneManager::UnloadScene(Scene* scene) {

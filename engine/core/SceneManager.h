@@ -36,6 +36,10 @@ public:
     static Scene* GetSceneAt(int index);
     /// The scene that holds objects marked DontDestroyOnLoad (made on first use; not counted).
     static Scene* PersistentScene();
+    /// Moves a root object and its children to `scene`, which may be one the manager does not list
+    /// (the scene loader stages objects and keeps templates in such scenes). No hooks run. False
+    /// when `go` is not a live root or `scene` is null.
+    static bool MoveGameObjectToScene(GameObject* go, Scene* scene);
 
     /// Destroys the scene's objects now (OnDisable, OnDestroy), frees them at the end of the frame,
     /// and emits `sceneUnloaded`. The persistent scene cannot be unloaded.

@@ -1,0 +1,32 @@
+#include "game/toolkit/analytics/OurGameAnalysis.h"
+
+#include "engine/core/Debug.h"
+
+namespace game {
+namespace {
+
+struct State {
+    bool initialized = false;
+    bool isDebug = false;
+    std::string appName;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+}  // namespace
+
+void OurGameAnalysis::Init(const std::string& appName, bool isDebug) {
+    engine::Debug::Log("OurGameAnalysis init.....");
+    state().appName = appName;
+    state().isDebug = isDebug;
+    state().initialized = true;
+}
+
+bool OurGameAnalysis::IsInitialized() { return state().initialized; }
+
+const std::string& OurGameAnalysis::AppName() { return state().appName; }
+
+}  // namespace game
