@@ -1,0 +1,903 @@
+#include "engine/physics/detail/PhysicsWorld.h"
+
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/MonoBehaviour.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/detail/BodyRecord.h"
+
+namespace engine::detail {
+namespace {
+
+// Pairs closer than this count as touching (the usual contact offset of game physics). Box-box
+// contacts only appear once the boxes touch; other shapes report points a little ahead of that.
+constexpr float kContactOffset = 0.01f;
+// Infinite rays are cut here: Bullet needs an end point.
+constexpr float kMaxRayLength = 1e6f;
+constexpr int kSubsystemOrder = 0;
+
+// Broadphase groups: one bit per (body kind, trigger) combination, and masks that only let through
+// the pairs that can ever raise a callback or push. Static-static pairs never form, so a level of
+// touching floor boxes makes no pairs among itself.
+int GroupOf(BodyKind kind, bool trigger) { return 1 << (static_cast<int>(kind) * 2 + (trigger ? 1 : 0)); }
+
+bool PairWanted(BodyKind ka, bool ta, BodyKind kb, bool tb) {
+    if (ka == BodyKind::Static && kb == BodyKind::Static) return false;
+    if (ta || tb) return true;  // a trigger needs a rigid body on one side only
+    return ka == BodyKind::Dynamic || kb == BodyKind::Dynamic;
+}
+
+int MaskOf(BodyKind kind, bool trigger) {
+    int mask = 0;
+    for (int k = 0; k < 3; ++k)
+        for (int t = 0; t < 2; ++t)
+            if (PairWanted(kind, trigger, static_cast<BodyKind>(k), t != 0))
+                mask |= GroupOf(static_cast<BodyKind>(k), t != 0);
+    return mask;
+}
+
+float Combine(PhysicMaterialCombine ma, PhysicMaterialCombine mb, float a, float b) {
+    switch (std::max(ma, mb)) {
+    case PhysicMaterialCombine::Minimum: return std::min(a, b);
+    case PhysicMaterialCombine::Multiply: return a * b;
+    case PhysicMaterialCombine::Maximum: return std::max(a, b);
+    case PhysicMaterialCombine::Average: break;
+    }
+    return (a + b) * 0.5f;
+}
+
+btScalar CombinedFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    auto* ra = static_cast<const BodyRecord*>(a->getUserPointer());
+    auto* rb = static_cast<const BodyRecord*>(b->getUserPointer());
+    if (!ra || !rb) return a->getFriction() * b->getFriction();
+    return Combine(ra->material.frictionCombine, rb->material.frictionCombine, ra->material.dynamicFriction,
+                   rb->material.dynamicFriction);
+}
+
+btScalar CombinedRestitution(const btCollisionObject* a, const btCollisionObject* b) {
+    auto* ra = static_cast<const BodyRecord*>(a->getUserPointer());
+    auto* rb = static_cast<const BodyRecord*>(b->getUserPointer());
+    if (!ra || !rb) return a->getRestitution() * b->getRestitution();
+    return Combine(ra->material.bounceCombine, rb->material.bounceCombine, ra->material.bounciness,
+                   rb->material.bounciness);
+}
+
+// Bullet damps by (1 - d)^dt; this gives the per-step factor 1 / (1 + drag * dt) at the fixed step.
+float DampingFor(float drag, float dt) {
+    if (drag <= 0.0f || dt <= 0.0f) return 0.0f;
+    const float perStep = 1.0f / (1.0f + drag * dt);
+    return std::clamp(1.0f - std::pow(perStep, 1.0f / dt), 0.0f, 1.0f);
+}
+
+btVector3 Axes(RigidbodyConstraints c, RigidbodyConstraints x, RigidbodyConstraints y, RigidbodyConstraints z) {
+    auto free = [c](RigidbodyConstraints bit) { return (c & bit) == RigidbodyConstraints::None ? 1.0f : 0.0f; };
+    return {free(x), free(y), free(z)};
+}
+
+btVector3 LinearFactor(RigidbodyConstraints c) {
+    return Axes(c, RigidbodyConstraints::FreezePositionX, RigidbodyConstraints::FreezePositionY,
+                RigidbodyConstraints::FreezePositionZ);
+}
+
+btVector3 AngularFactor(RigidbodyConstraints c) {
+    return Axes(c, RigidbodyConstraints::FreezeRotationX, RigidbodyConstraints::FreezeRotationY,
+                RigidbodyConstraints::FreezeRotationZ);
+}
+
+enum class EventKind : uint8_t { TriggerExit, TriggerEnter, CollisionEnter };
+
+// A pair touching at the end of a step, keyed by the two colliders' ids (a < b).
+struct Pair {
+    uint64_t a = 0, b = 0;
+    Collider* ca = nullptr;
+    Collider* cb = nullptr;
+    bool trigger = false;
+    const btPersistentManifold* manifold = nullptr;
+    bool aIsBody0 = true;
+    bool operator<(const Pair& o) const { return a != o.a ? a < o.a : b < o.b; }
+    bool SameKey(const Pair& o) const { return a == o.a && b == o.b; }
+};
+
+struct Event {
+    EventKind kind;
+    Collider* a;
+    Collider* b;
+    std::vector<ContactPoint> contacts;  // seen from a
+    Vector3 relativeVelocity{};          // b's velocity minus a's
+};
+
+// Calls the callback on every enabled behaviour of `self`'s object. An earlier callback of the same
+// step may have destroyed either collider: a destroyed receiver gets nothing, a destroyed `other`
+// is still passed (it is freed at the end of the frame; IsDestroyed tells).
+void Deliver(Collider* self, Collider* other, EventKind kind, const Collision* collision) {
+    if (self->IsDestroyed()) return;
+    std::vector<Ref<MonoBehaviour>> targets;
+    for (auto& c : self->gameObject()->components())
+        if (auto* mb = dynamic_cast<MonoBehaviour*>(c.get()); mb && !mb->IsDestroyed()) targets.emplace_back(mb);
+    for (auto& ref : targets) {
+        MonoBehaviour* mb = ref.get();
+        if (!mb || !mb->isActiveAndEnabled()) continue;
+        switch (kind) {
+        case EventKind::TriggerEnter: mb->OnTriggerEnter(other); break;
+        case EventKind::TriggerExit: mb->OnTriggerExit(other); break;
+        case EventKind::CollisionEnter: mb->OnCollisionEnter(*collision); break;
+        }
+    }
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    std::vector<std::unique_ptr<BodyRecord>> records;
+    std::vector<Transform*> transforms;  // parallel to records: the per-step scan reads only these
+    std::vector<BodyRecord*> moving;     // records with a rigid body
+    std::vector<Transform*> changed;
+    std::vector<Pair> touching;
+    std::vector<Pair> found;
+    // Static objects added or moved since the broadphase trees were last rebuilt. Bullet inserts
+    // objects one by one and never rebalances: a level laid out in order makes a tree as deep as
+    // a list, and every ray cast walks all of it.
+    size_t staticChurn = 0;
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    // Simulated bodies. Bullet walks every object of a dynamics world several times per step, so
+    // static colliders live in a second, never-stepped world that shares the broadphase: pairs,
+    // contacts and ray casts still see them.
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    std::unique_ptr<btCollisionWorld> statics;
+
+    ~Impl() { Teardown(); }
+
+    void Teardown() {
+        statics.reset();
+        dynamics.reset();
+        records.clear();
+        transforms.clear();
+        moving.clear();
+        touching.clear();
+        found.clear();
+        staticChurn = 0;
+        solver.reset();
+        broadphase.reset();
+        dispatcher.reset();
+        config.reset();
+    }
+};
+
+PhysicsWorld& PhysicsWorld::Instance() {
+    // Never destroyed: colliders torn down during static destruction still find it.
+    static PhysicsWorld* world = new PhysicsWorld();
+    return *world;
+}
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+namespace {
+
+void EnsureContext(PhysicsWorld::Impl& im, PhysicsWorld* self, Vector3 gravity) {
+    if (im.dynamics) return;
+    gCalculateCombinedFrictionCallback = &CombinedFriction;
+    gCalculateCombinedRestitutionCallback = &CombinedRestitution;
+    im.config = std::make_unique<btDefaultCollisionConfiguration>();
+    im.dispatcher = std::make_unique<btCollisionDispatcher>(im.config.get());
+    im.broadphase = std::make_unique<btDbvtBroadphase>();
+    im.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    im.dynamics = std::make_unique<btDiscreteDynamicsWorld>(im.dispatcher.get(), im.broadphase.get(), im.solver.get(),
+                                                            im.config.get());
+    im.dynamics->setGravity(ToBt(gravity));
+    im.dynamics->setForceUpdateAllAabbs(false);
+    im.statics = std::make_unique<btCollisionWorld>(im.dispatcher.get(), im.broadphase.get(), im.config.get());
+    im.statics->setForceUpdateAllAabbs(false);
+    Engine::Instance().AddSubsystem(self, kSubsystemOrder);
+}
+
+// The collider's world pose: the transform's, moved to the collider's centre.
+btTransform PoseOf(const BodyRecord& r) {
+    const Quaternion q = r.transform->rotation();
+    Vector3 origin = r.transform->position();
+    if (r.offset.x != 0 || r.offset.y != 0 || r.offset.z != 0) origin += q * r.offset;
+    return btTransform(ToBt(q), ToBt(origin));
+}
+
+void RememberPose(BodyRecord& r, const btTransform& pose) {
+    r.lastOrigin = pose.getOrigin();
+    r.lastRotation = pose.getRotation();
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& desc, Vector3 scale) {
+    const Vector3 s{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
+    if (desc.kind == ColliderShape::Kind::Sphere)
+        return std::make_unique<btSphereShape>(std::fabs(desc.radius) * std::max({s.x, s.y, s.z}));
+    const Vector3 half{std::fabs(desc.size.x) * s.x * 0.5f, std::fabs(desc.size.y) * s.y * 0.5f,
+                       std::fabs(desc.size.z) * s.z * 0.5f};
+    return std::make_unique<btBoxShape>(ToBt(half));
+}
+
+}  // namespace
+
+// ---- records ----
+
+// The parts of the world that reach into colliders and rigid bodies.
+struct PhysicsAccess {
+    using Impl = PhysicsWorld::Impl;
+
+    // The active Rigidbody on the collider's object if it is free for this record (or already its
+    // own); `taken` when another collider holds it.
+    static Rigidbody* FreeRigidbodyFor(Collider* c, const BodyRecord* self, bool* taken) {
+        *taken = false;
+        for (auto& comp : c->gameObject()->components()) {
+            auto* rb = dynamic_cast<Rigidbody*>(comp.get());
+            if (!rb || rb->IsDestroyed()) continue;
+            if (!rb->active_) return nullptr;
+            if (rb->record_ && rb->record_ != self) {
+                *taken = true;
+                return nullptr;
+            }
+            return rb;
+        }
+        return nullptr;
+    }
+
+    static void Build(Impl& im, BodyRecord& r, Vector3 gravity) {
+        Collider* c = r.collider;
+        const Vector3 scale = r.transform->lossyScale();
+        const ColliderShape desc = c->Shape();
+        r.builtScale = scale;
+        r.trigger = c->isTrigger();
+        r.material = c->material();
+        r.offset = Vector3::Scale(desc.center, scale);
+        r.shape = MakeShape(desc, scale);
+        r.kind = !r.rb ? BodyKind::Static : (r.rb->isKinematic() ? BodyKind::Kinematic : BodyKind::Dynamic);
+        r.movedKinematic = false;
+        const btTransform pose = PoseOf(r);
+        RememberPose(r, pose);
+        const int group = GroupOf(r.kind, r.trigger);
+        const int mask = MaskOf(r.kind, r.trigger);
+        const int responseFlag = r.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
+
+        if (r.kind == BodyKind::Static) {
+            auto obj = std::make_unique<btCollisionObject>();
+            obj->setCollisionShape(r.shape.get());
+            obj->setWorldTransform(pose);
+            obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | responseFlag);
+            obj->setFriction(r.material.dynamicFriction);
+            obj->setRestitution(r.material.bounciness);
+            obj->setUserPointer(&r);
+            r.object = std::move(obj);
+            im.statics->addCollisionObject(r.object.get(), group, mask);
+            ++im.staticChurn;
+            // Asleep, so that pairs with sleeping bodies are skipped; static objects never wake.
+            r.object->setActivationState(ISLAND_SLEEPING);
+            return;
+        }
+
+        Rigidbody* rb = r.rb;
+        const float mass = r.kind == BodyKind::Dynamic ? rb->mass() : 0.0f;
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0) r.shape->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, r.shape.get(), inertia);
+        info.m_startWorldTransform = pose;
+        info.m_friction = r.material.dynamicFriction;
+        info.m_restitution = r.material.bounciness;
+        auto body = std::make_unique<btRigidBody>(info);
+        int flags = body->getCollisionFlags() | responseFlag;
+        if (r.kind == BodyKind::Kinematic) {
+            // A zero mass marks the body static; a kinematic one must not be, or Bullet never
+            // simulates it as moving.
+            flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
+        }
+        body->setCollisionFlags(flags);
+        body->setUserPointer(&r);
+        body->setSleepingThresholds(0.1f, 0.1f);
+        btRigidBody* raw = body.get();
+        r.object = std::move(body);
+        im.dynamics->addRigidBody(raw, group, mask);
+        ApplySettings(r, gravity);
+        if (r.kind == BodyKind::Dynamic) {
+            raw->setLinearVelocity(ToBt(rb->velocity_) * raw->getLinearFactor());
+            raw->setAngularVelocity(ToBt(rb->angularVelocity_) * raw->getAngularFactor());
+        }
+        raw->activate(true);
+        r.moving = static_cast<int>(im.moving.size());
+        im.moving.push_back(&r);
+        rb->record_ = &r;
+    }
+
+    static void Unbuild(Impl& im, BodyRecord& r) {
+        if (!r.object) return;
+        if (btRigidBody* body = r.body()) {
+            if (r.rb) {
+                if (r.kind == BodyKind::Dynamic) {
+                    r.rb->velocity_ = FromBt(body->getLinearVelocity());
+                    r.rb->angularVelocity_ = FromBt(body->getAngularVelocity());
+                }
+                r.rb->record_ = nullptr;
+            }
+            im.dynamics->removeRigidBody(body);
+            const int i = r.moving;
+            if (i >= 0) {
+                im.moving[i] = im.moving.back();
+                im.moving[i]->moving = i;
+                im.moving.pop_back();
+            }
+            r.moving = -1;
+        } else {
+            im.statics->removeCollisionObject(r.object.get());
+        }
+        r.object.reset();
+        r.shape.reset();
+    }
+
+    static void ApplySettings(BodyRecord& r, Vector3 gravity) {
+        btRigidBody* body = r.body();
+        Rigidbody* rb = r.rb;
+        if (!body || !rb || r.kind != BodyKind::Dynamic) return;
+        if (rb->useGravity()) {
+            body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(ToBt(gravity));
+        } else {
+            body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(btVector3(0, 0, 0));
+        }
+        const float dt = Time::fixedDeltaTime();
+        body->setDamping(DampingFor(rb->drag(), dt), DampingFor(rb->angularDrag(), dt));
+        body->setLinearFactor(LinearFactor(rb->constraints()));
+        body->setAngularFactor(AngularFactor(rb->constraints()));
+        body->setLinearVelocity(body->getLinearVelocity() * body->getLinearFactor());
+        body->setAngularVelocity(body->getAngularVelocity() * body->getAngularFactor());
+        body->activate();
+    }
+
+    static void ApplyMove(BodyRecord& r) {
+        Rigidbody* rb = r.rb;
+        if (!rb->movePosition_ && !rb->moveRotation_) return;
+        btRigidBody* body = r.body();
+        btTransform pose = body->getWorldTransform();
+        const Quaternion rot = rb->moveRotation_ ? rb->moveRotation_->normalized() : FromBt(pose.getRotation());
+        if (rb->moveRotation_) pose.setRotation(ToBt(rot));
+        if (rb->movePosition_) pose.setOrigin(ToBt(*rb->movePosition_ + rot * r.offset));
+        rb->movePosition_.reset();
+        rb->moveRotation_.reset();
+        body->setWorldTransform(pose);
+        if (r.kind == BodyKind::Kinematic) {
+            // The interpolation pose stays where the body was: the step reads the sweep as velocity.
+            r.movedKinematic = true;
+        } else {
+            body->setInterpolationWorldTransform(pose);
+        }
+        body->activate(true);
+    }
+};
+
+void PhysicsWorld::AddCollider(Collider* collider) {
+    if (collider->record_ || !collider->gameObject()) return;
+    Impl& im = *impl_;
+    EnsureContext(im, this, gravity_);
+    bool taken = false;
+    Rigidbody* rb = PhysicsAccess::FreeRigidbodyFor(collider, nullptr, &taken);
+    if (taken) {
+        Debug::LogError("Only one collider per Rigidbody is simulated; '" + collider->name() +
+                        "' has another one, this collider is left out of physics");
+        return;
+    }
+    auto rec = std::make_unique<BodyRecord>();
+    BodyRecord* r = rec.get();
+    r->collider = collider;
+    r->transform = collider->transform();
+    r->rb = rb;
+    r->id = collider->GetInstanceID();
+    r->index = im.records.size();
+    im.records.push_back(std::move(rec));
+    im.transforms.push_back(r->transform);
+    collider->record_ = r;
+    PhysicsAccess::Build(im, *r, gravity_);
+}
+
+void PhysicsWorld::RemoveCollider(Collider* collider) {
+    BodyRecord* r = collider->record_;
+    if (!r) return;
+    Impl& im = *impl_;
+    const uint64_t id = r->id;
+    im.touching.erase(std::remove_if(im.touching.begin(), im.touching.end(),
+                                     [id](const Pair& p) { return p.a == id || p.b == id; }),
+                      im.touching.end());
+    PhysicsAccess::Unbuild(im, *r);
+    collider->record_ = nullptr;
+    const size_t i = r->index;
+    if (i + 1 != im.records.size()) {
+        im.records[i] = std::move(im.records.back());
+        im.transforms[i] = im.transforms.back();
+        im.records[i]->index = i;
+    }
+    im.records.pop_back();
+    im.transforms.pop_back();
+}
+
+void PhysicsWorld::RebuildCollider(Collider* collider) {
+    BodyRecord* r = collider->record_;
+    if (!r) return;
+    PhysicsAccess::Unbuild(*impl_, *r);
+    bool taken = false;
+    r->rb = PhysicsAccess::FreeRigidbodyFor(collider, r, &taken);
+    PhysicsAccess::Build(*impl_, *r, gravity_);
+}
+
+void PhysicsWorld::AttachRigidbody(Rigidbody* rb) {
+    rb->active_ = true;
+    Collider* first = nullptr;
+    std::vector<Collider*> extra;
+    for (auto& comp : rb->gameObject()->components()) {
+        auto* c = dynamic_cast<Collider*>(comp.get());
+        if (!c || !c->record_) continue;
+        if (!first) {
+            first = c;
+        } else {
+            extra.push_back(c);
+        }
+    }
+    for (Collider* c : extra) {
+        Debug::LogError("Only one collider per Rigidbody is simulated; '" + c->name() +
+                        "' has another one, this collider is left out of physics");
+        RemoveCollider(c);
+    }
+    if (first) RebuildCollider(first);
+}
+
+void PhysicsWorld::DetachRigidbody(Rigidbody* rb) {
+    rb->active_ = false;
+    BodyRecord* r = rb->record_;
+    if (!r) return;
+    PhysicsAccess::Unbuild(*impl_, *r);
+    r->rb = nullptr;
+    PhysicsAccess::Build(*impl_, *r, gravity_);
+}
+
+void PhysicsWorld::RebuildRigidbody(Rigidbody* rb) {
+    BodyRecord* r = rb->record_;
+    if (!r) return;
+    PhysicsAccess::Unbuild(*impl_, *r);
+    r->rb = rb;
+    PhysicsAccess::Build(*impl_, *r, gravity_);
+}
+
+void PhysicsWorld::ApplyRigidbodySettings(Rigidbody* rb) {
+    if (rb->record_) PhysicsAccess::ApplySettings(*rb->record_, gravity_);
+}
+
+// ---- body state ----
+
+Vector3 PhysicsWorld::BodyVelocity(const Rigidbody* rb) const {
+    return rb->record_ ? FromBt(rb->record_->body()->getLinearVelocity()) : rb->velocity_;
+}
+
+Vector3 PhysicsWorld::BodyAngularVelocity(const Rigidbody* rb) const {
+    return rb->record_ ? FromBt(rb->record_->body()->getAngularVelocity()) : rb->angularVelocity_;
+}
+
+void PhysicsWorld::SetBodyVelocity(Rigidbody* rb, Vector3 v) {
+    if (!rb->record_ || rb->record_->kind != BodyKind::Dynamic) return;
+    btRigidBody* body = rb->record_->body();
+    body->setLinearVelocity(ToBt(v) * body->getLinearFactor());
+    body->activate();
+}
+
+void PhysicsWorld::SetBodyAngularVelocity(Rigidbody* rb, Vector3 w) {
+    if (!rb->record_ || rb->record_->kind != BodyKind::Dynamic) return;
+    btRigidBody* body = rb->record_->body();
+    body->setAngularVelocity(ToBt(w) * body->getAngularFactor());
+    body->activate();
+}
+
+void PhysicsWorld::AddBodyForce(Rigidbody* rb, Vector3 force, ForceMode mode) {
+    if (!rb->record_ || rb->record_->kind != BodyKind::Dynamic) return;
+    btRigidBody* body = rb->record_->body();
+    const btVector3 f = ToBt(force);
+    switch (mode) {
+    case ForceMode::Force: body->applyCentralForce(f); break;
+    case ForceMode::Acceleration: body->applyCentralForce(f * rb->mass()); break;
+    case ForceMode::Impulse: body->applyCentralImpulse(f); break;
+    case ForceMode::VelocityChange:
+        body->setLinearVelocity(body->getLinearVelocity() + f * body->getLinearFactor());
+        break;
+    }
+    body->activate();
+}
+
+bool PhysicsWorld::BodySleeping(const Rigidbody* rb) const {
+    return rb->record_ && !rb->record_->body()->isActive();
+}
+
+void PhysicsWorld::WakeBody(Rigidbody* rb) {
+    if (rb->record_) rb->record_->body()->activate(true);
+}
+
+void PhysicsWorld::set_gravity(Vector3 g) {
+    gravity_ = g;
+    if (!impl_->dynamics) return;
+    impl_->dynamics->setGravity(ToBt(g));
+    // The world only updates awake bodies; sleeping ones must not wake up with the old value.
+    for (BodyRecord* r : impl_->moving) PhysicsAccess::ApplySettings(*r, g);
+}
+
+size_t PhysicsWorld::colliderCount() const { return impl_->records.size(); }
+
+// ---- the step ----
+
+namespace {
+
+void Teleport(PhysicsWorld::Impl& im, BodyRecord& r) {
+    const btTransform pose = PoseOf(r);
+    // A change that lands where the body already is (a new object's first step, a re-parenting
+    // that keeps the world pose) costs nothing.
+    if (pose.getOrigin() == r.lastOrigin && pose.getRotation() == r.lastRotation) return;
+    RememberPose(r, pose);
+    if (r.kind == BodyKind::Static) {
+        r.object->setWorldTransform(pose);
+        im.statics->updateSingleAabb(r.object.get());
+        ++im.staticChurn;
+        return;
+    }
+    // A teleport: a kinematic body gets no velocity to push with (MovePosition sweeps), a dynamic
+    // one keeps its own. A body moved by code must be woken after every move, or it falls asleep
+    // and stops reporting contacts.
+    btRigidBody* body = r.body();
+    body->setWorldTransform(pose);
+    body->setInterpolationWorldTransform(pose);
+    body->activate(true);
+    im.dynamics->updateSingleAabb(body);
+}
+
+void WriteBack(BodyRecord& r) {
+    btRigidBody* body = r.body();
+    const btTransform& pose = body->getWorldTransform();
+    const btVector3 origin = pose.getOrigin();
+    // Bullet rebuilds the basis from a quaternion every step, so a body that cannot turn would
+    // come back with rounding noise; its rotation is never written.
+    const bool canTurn = !body->getAngularFactor().isZero() || r.movedKinematic;
+    const btQuaternion q = pose.getRotation();
+    const bool turned = canTurn && !(q == r.lastRotation);
+    const bool moved = !(origin == r.lastOrigin);
+    if (!turned && !moved) return;
+    Transform* t = r.transform;
+    const Quaternion rot = turned ? FromBt(q) : t->rotation();
+    if (turned) t->set_rotation(rot);
+    Vector3 position = FromBt(origin);
+    if (r.offset.x != 0 || r.offset.y != 0 || r.offset.z != 0) position -= rot * r.offset;
+    t->set_position(position);
+    // Not a move by code: the next step must not teleport the body to where it already is.
+    t->hasChanged = false;
+    r.lastOrigin = origin;
+    if (turned) r.lastRotation = q;
+}
+
+// Rebuilds the broadphase trees once a good part of the static objects has been (re)inserted and
+// Bullet has moved them from its tree of moving objects to its tree of resting ones.
+void RebalanceIfNeeded(PhysicsWorld::Impl& im) {
+    btDbvtBroadphase& bp = *im.broadphase;
+    const size_t resting = static_cast<size_t>(bp.m_sets[1].m_leaves);
+    // Settled: nearly all static objects have reached the resting tree (a few moved by code or
+    // tweens may stay among the moving ones for good).
+    const bool settled = static_cast<size_t>(bp.m_sets[0].m_leaves) <= im.moving.size() + 16 + resting / 8;
+    if (im.staticChurn < 64 + resting / 4 || !settled) return;
+    // Top-down with small bottom-up groups: Bullet's default groups of 128 are merged in cubic time.
+    bp.m_sets[0].optimizeTopDown(8);
+    bp.m_sets[1].optimizeTopDown(8);
+    im.staticChurn = 0;
+}
+
+}  // namespace
+
+void PhysicsWorld::SyncTransforms() {
+    Impl& im = *impl_;
+    if (!im.dynamics) return;
+    // Flags are cleared after the scan: colliders of one object share a transform.
+    im.changed.clear();
+    const size_t n = im.transforms.size();
+    for (size_t i = 0; i < n; ++i) {
+        // The flags lie scattered over the heap, one per transform: fetch ahead.
+        if (i + 16 < n) __builtin_prefetch(&im.transforms[i + 16]->hasChanged);
+        Transform* t = im.transforms[i];
+        if (!t->hasChanged) continue;
+        im.changed.push_back(t);
+        BodyRecord& r = *im.records[i];
+        const Vector3 scale = t->lossyScale();
+        if (scale.x != r.builtScale.x || scale.y != r.builtScale.y || scale.z != r.builtScale.z) {
+            PhysicsAccess::Unbuild(im, r);
+            PhysicsAccess::Build(im, r, gravity_);
+        } else {
+            Teleport(im, r);
+        }
+    }
+    for (Transform* t : im.changed) t->hasChanged = false;
+}
+
+namespace {
+
+void DispatchEvents(const std::vector<Event>& events) {
+    for (const Event& e : events) {
+        if (e.kind != EventKind::CollisionEnter) {
+            Deliver(e.a, e.b, e.kind, nullptr);
+            Deliver(e.b, e.a, e.kind, nullptr);
+            continue;
+        }
+        Collision forA;
+        forA.collider = e.b;
+        forA.rigidbody = e.b->attachedRigidbody();
+        forA.relativeVelocity = e.relativeVelocity;
+        forA.contacts = e.contacts;
+        Deliver(e.a, e.b, e.kind, &forA);
+        Collision forB;
+        forB.collider = e.a;
+        forB.rigidbody = e.a->attachedRigidbody();
+        forB.relativeVelocity = -e.relativeVelocity;
+        forB.contacts = e.contacts;
+        for (ContactPoint& cp : forB.contacts) {
+            cp.normal = -cp.normal;
+            std::swap(cp.thisCollider, cp.otherCollider);
+        }
+        Deliver(e.b, e.a, e.kind, &forB);
+    }
+}
+
+}  // namespace
+
+void PhysicsWorld::FixedStep(float dt) {
+    Impl& im = *impl_;
+    if (!im.dynamics) return;
+
+    SyncTransforms();
+    for (BodyRecord* r : im.moving) {
+        PhysicsAccess::ApplyMove(*r);
+        r->preStepVelocity = r->body()->getLinearVelocity();
+    }
+
+    // One step of exactly dt: no sub-steps, no interpolation.
+    im.dynamics->stepSimulation(dt, 0);
+
+    for (BodyRecord* r : im.moving) {
+        if (r->kind == BodyKind::Dynamic ? r->body()->isActive() : r->movedKinematic) WriteBack(*r);
+        r->movedKinematic = false;
+    }
+    RebalanceIfNeeded(im);
+
+    // Touching pairs now, from the contact manifolds: only pairs the broadphase let through and
+    // at least one awake body has, so static geometry adds nothing here.
+    im.found.clear();
+    const int manifolds = im.dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* m = im.dispatcher->getManifoldByIndexInternal(i);
+        const int points = m->getNumContacts();
+        if (points == 0) continue;
+        auto* r0 = static_cast<BodyRecord*>(m->getBody0()->getUserPointer());
+        auto* r1 = static_cast<BodyRecord*>(m->getBody1()->getUserPointer());
+        if (!r0 || !r1) continue;
+        float closest = m->getContactPoint(0).getDistance();
+        for (int j = 1; j < points; ++j) closest = std::min(closest, m->getContactPoint(j).getDistance());
+        if (closest > kContactOffset) continue;
+        const bool trigger = r0->trigger || r1->trigger;
+        if (!trigger && r0->kind != BodyKind::Dynamic && r1->kind != BodyKind::Dynamic) continue;
+        Pair p;
+        p.aIsBody0 = r0->id < r1->id;
+        const BodyRecord* ra = p.aIsBody0 ? r0 : r1;
+        const BodyRecord* rb = p.aIsBody0 ? r1 : r0;
+        p.a = ra->id;
+        p.b = rb->id;
+        p.ca = ra->collider;
+        p.cb = rb->collider;
+        p.trigger = trigger;
+        p.manifold = m;
+        im.found.push_back(p);
+    }
+    std::sort(im.found.begin(), im.found.end());
+    auto same = [](const Pair& x, const Pair& y) { return x.SameKey(y); };
+    im.found.erase(std::unique(im.found.begin(), im.found.end(), same), im.found.end());
+
+    std::vector<Event> events;
+    auto enter = [&events](const Pair& p) {
+        if (p.trigger) {
+            events.push_back(Event{EventKind::TriggerEnter, p.ca, p.cb, {}, {}});
+            return;
+        }
+        Event e{EventKind::CollisionEnter, p.ca, p.cb, {}, {}};
+        const BodyRecord* ra = p.ca->record_;
+        const BodyRecord* rb = p.cb->record_;
+        const btVector3 va = ra->kind == BodyKind::Static ? btVector3(0, 0, 0) : ra->preStepVelocity;
+        const btVector3 vb = rb->kind == BodyKind::Static ? btVector3(0, 0, 0) : rb->preStepVelocity;
+        e.relativeVelocity = FromBt(vb - va);
+        for (int j = 0; j < p.manifold->getNumContacts(); ++j) {
+            const btManifoldPoint& pt = p.manifold->getContactPoint(j);
+            ContactPoint cp;
+            cp.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+            // Bullet's normal points from body 1 towards body 0.
+            cp.normal = FromBt(p.aIsBody0 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB);
+            cp.separation = pt.getDistance();
+            cp.thisCollider = p.ca;
+            cp.otherCollider = p.cb;
+            e.contacts.push_back(cp);
+        }
+        events.push_back(std::move(e));
+    };
+    size_t i = 0, j = 0;
+    while (i < im.touching.size() || j < im.found.size()) {
+        if (j == im.found.size() || (i < im.touching.size() && im.touching[i] < im.found[j])) {
+            const Pair& gone = im.touching[i++];
+            if (gone.trigger) events.push_back(Event{EventKind::TriggerExit, gone.ca, gone.cb, {}, {}});
+        } else if (i == im.touching.size() || im.found[j] < im.touching[i]) {
+            enter(im.found[j++]);
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    im.touching.swap(im.found);
+    for (Pair& p : im.touching) p.manifold = nullptr;  // only valid until the next step
+
+    // Exits first, so that leaving one volume and entering the next read in that order.
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& x, const Event& y) { return x.kind < y.kind; });
+    DispatchEvents(events);
+}
+
+void PhysicsWorld::Reset() {
+    Impl& im = *impl_;
+    for (auto& r : im.records) {
+        r->collider->record_ = nullptr;
+        if (r->rb) r->rb->record_ = nullptr;
+    }
+    im.Teardown();
+    gravity_ = Vector3(0.0f, -9.81f, 0.0f);
+    queriesHitTriggers = false;
+}
+
+// ---- queries ----
+
+namespace {
+
+// A ray against the broadphase, with exact ray-box and ray-sphere tests for the candidates: the
+// shapes are known, and this is both faster and more precise than Bullet's general convex cast.
+// Triggers (unless asked), colliders outside the layer mask and colliders that contain the origin
+// are not hit.
+struct RayQuery final : btBroadphaseRayCallback {
+    struct Hit {
+        float distance;
+        btVector3 normal;
+        const BodyRecord* record;
+    };
+
+    RayQuery(const btVector3& origin, const btVector3& dir, float length, int layerMask, bool hitTriggers,
+             std::vector<Hit>* all)
+        : origin_(origin), dir_(dir), mask_(static_cast<uint32_t>(layerMask)), hitTriggers_(hitTriggers), all_(all) {
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1.0f / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+        }
+        m_lambda_max = length;
+        best.distance = length;
+        best.record = nullptr;
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        auto* r = obj ? static_cast<const BodyRecord*>(obj->getUserPointer()) : nullptr;
+        if (!r || (r->trigger && !hitTriggers_)) return true;
+        const int layer = r->collider->gameObject()->layer();
+        if (layer < 0 || layer >= 32 || !((mask_ >> layer) & 1u)) return true;
+        Hit hit{0, {0, 0, 0}, r};
+        if (!Intersect(*obj, hit) || hit.distance > m_lambda_max) return true;
+        if (all_) {
+            all_->push_back(hit);
+        } else if (!best.record || hit.distance < best.distance) {
+            best = hit;
+        }
+        return true;
+    }
+
+    Hit best;
+
+private:
+    bool Intersect(const btCollisionObject& obj, Hit& hit) const {
+        const btTransform& pose = obj.getWorldTransform();
+        const btCollisionShape* shape = obj.getCollisionShape();
+        if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+            const float radius = static_cast<const btSphereShape*>(shape)->getRadius();
+            const btVector3 m = origin_ - pose.getOrigin();
+            const float b = m.dot(dir_);
+            const float c = m.dot(m) - radius * radius;
+            if (c < 0 || b > 0) return false;  // starts inside, or points away
+            const float disc = b * b - c;
+            if (disc < 0) return false;
+            hit.distance = -b - std::sqrt(disc);
+            hit.normal = (m + dir_ * hit.distance).normalized();
+            return true;
+        }
+        if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        const btVector3 o = pose.invXform(origin_);
+        const btVector3 d = pose.getBasis().transpose() * dir_;
+        if (std::fabs(o.x()) < half.x() && std::fabs(o.y()) < half.y() && std::fabs(o.z()) < half.z()) return false;
+        float enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+        int axis = 0;
+        float side = 1;
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(d[i]) < 1e-12f) {
+                if (std::fabs(o[i]) > half[i]) return false;
+                continue;
+            }
+            float t0 = (-half[i] - o[i]) / d[i];
+            float t1 = (half[i] - o[i]) / d[i];
+            if (t0 > t1) std::swap(t0, t1);
+            if (t0 > enter) {
+                enter = t0;
+                axis = i;
+                side = d[i] > 0 ? -1.0f : 1.0f;
+            }
+            leave = std::min(leave, t1);
+            if (enter > leave) return false;
+        }
+        if (enter < 0) return false;
+        btVector3 n(0, 0, 0);
+        n[axis] = side;
+        hit.distance = enter;
+        hit.normal = pose.getBasis() * n;
+        return true;
+    }
+
+    btVector3 origin_, dir_;
+    uint32_t mask_;
+    bool hitTriggers_;
+    std::vector<Hit>* all_;
+};
+
+RaycastHit ToHit(const RayQuery::Hit& h, const btVector3& origin, const btVector3& dir) {
+    RaycastHit out;
+    out.point = FromBt(origin + dir * h.distance);
+    out.normal = FromBt(h.normal);
+    out.distance = h.distance;
+    out.collider = h.record->collider;
+    return out;
+}
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit* hit, int layerMask) {
+    Impl& im = *impl_;
+    const Vector3 dir = direction.normalized();
+    if (!im.dynamics || dir.sqrMagnitude() == 0 || !(maxDistance > 0)) return false;
+    const float length = std::min(maxDistance, kMaxRayLength);
+    const btVector3 o = ToBt(origin), d = ToBt(dir);
+    RayQuery query(o, d, length, layerMask, queriesHitTriggers, nullptr);
+    im.broadphase->rayTest(o, o + d * length, query);
+    if (!query.best.record) return false;
+    if (hit) *hit = ToHit(query.best, o, d);
+    return true;
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask) {
+    Impl& im = *impl_;
+    std::vector<RaycastHit> hits;
+    const Vector3 dir = direction.normalized();
+    if (!im.dynamics || dir.sqrMagnitude() == 0 || !(maxDistance > 0)) return hits;
+    const float length = std::min(maxDistance, kMaxRayLength);
+    const btVector3 o = ToBt(origin), d = ToBt(dir);
+    std::vector<RayQuery::Hit> found;
+    RayQuery query(o, d, length, layerMask, queriesHitTriggers, &found);
+    im.broadphase->rayTest(o, o + d * length, query);
+    std::sort(found.begin(), found.end(),
+              [](const RayQuery::Hit& a, const RayQuery::Hit& b) { return a.distance < b.distance; });
+    for (const RayQuery::Hit& h : found) hits.push_back(ToHit(h, o, d));
+    return hits;
+}
+
+}  // namespace engine::detail
