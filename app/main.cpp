@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
     cli.add_flag("--print-record", opt.printRecord,
                  "Load the save record as the game does at start-up, print it as JSON and exit");
     cli.add_flag("--quiet", opt.quiet, "Do not echo the log to the console");
+    auto* fetch = cli.add_option("--fetch", opt.fetchUrl,
+                                 "Download a level bundle (or any file) to --out, resuming from OUT.temp");
+    cli.add_option("--out", opt.fetchOut, "Where --fetch writes the file")->needs(fetch);
+    fetch->needs("--out");
 
     CLI11_PARSE(cli, argc, argv);
 
@@ -32,9 +36,12 @@ int main(int argc, char** argv) {
     if (const char* key = std::getenv("CADENZO_AES_KEY")) settings.aesKey = key;
 
     if (!opt.dataDir.empty()) engine::Application::SetPersistentDataPath(opt.dataDir);
-    engine::Debug::SetConsoleEnabled(!opt.quiet && !opt.printRecord);
+    const bool fetching = !opt.fetchUrl.empty();
+    // Modes that print their own output keep the log out of it (it still goes to the log file).
+    engine::Debug::SetConsoleEnabled(!opt.quiet && !opt.printRecord && !fetching);
     game::GameConfig::Configure(settings);
 
     if (opt.printRecord) return app::RunPrintRecord(opt);
+    if (fetching) return app::RunFetchCommand(opt);
     return app::RunGame(opt);
 }

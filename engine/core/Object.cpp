@@ -10,8 +10,6 @@ std::atomic<uint64_t> gNextId{1};
 }
 
 namespace detail {
-thread_local int gRefTrackingDepth = 0;
-
 void RefBase::RetargetToCopy(Object* copy) {
     Object* target = object();
     if (!target || !copy) return;

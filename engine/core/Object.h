@@ -23,7 +23,7 @@ struct ObjectSlot {
 class RefBase;
 void TrackRefCopy(RefBase* ref);
 void UntrackRef(RefBase* ref);
-extern thread_local int gRefTrackingDepth;
+inline thread_local int gRefTrackingDepth = 0;
 
 class RefBase {
 public:

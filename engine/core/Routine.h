@@ -7,10 +7,16 @@
 //   co_await WaitUntil([&] { return request->isDone(); });
 //   co_await OtherRoutine();                // runs the child to its end first
 // Every wait lasts at least until the next frame, except awaiting a child that ends at once.
+//
+// g++ 12 destroys the temporaries of a co_await expression twice (all but the awaited object
+// itself). A lambda that owns something (a shared_ptr captured by value) would be released twice,
+// so WaitUntil and WaitWhile take only predicates whose destruction does nothing: capture `this`,
+// references or plain pointers, and keep owners in named locals of the routine.
 
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
 namespace engine {
 
@@ -98,7 +104,9 @@ struct NextFrame {
 
 struct WaitUntil {
     std::function<bool()> predicate;
-    explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
+    template <class F>
+        requires std::is_trivially_destructible_v<std::decay_t<F>> && std::is_invocable_r_v<bool, F&>
+    explicit WaitUntil(F&& p) : predicate(std::forward<F>(p)) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) { detail::SuspendUntil(h, std::move(predicate)); }
     void await_resume() const noexcept {}
@@ -106,7 +114,9 @@ struct WaitUntil {
 
 struct WaitWhile {
     std::function<bool()> predicate;
-    explicit WaitWhile(std::function<bool()> p) : predicate(std::move(p)) {}
+    template <class F>
+        requires std::is_trivially_destructible_v<std::decay_t<F>> && std::is_invocable_r_v<bool, F&>
+    explicit WaitWhile(F&& p) : predicate(std::forward<F>(p)) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) {
         detail::SuspendUntil(h, [p = std::move(predicate)] { return !p(); });

@@ -142,18 +142,22 @@ Scene* SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
                         "loaded bundle holds it");
         return nullptr;
     }
+    std::string error;
+    if (!s.source->Prepare(name, &error)) {
+        Debug::LogError("Scene '" + name + "' failed to load: " + error);
+        return nullptr;
+    }
+    Scene* previous = s.active;
     if (mode == LoadSceneMode::Single) {
         std::vector<Scene*> old;
         for (auto& sc : s.scenes) old.push_back(sc.get());
         for (Scene* sc : old) UnloadScene(sc);
     }
     Scene* scene = CreateScene(name);
-    Scene* previous = s.active;
     s.active = scene;  // objects built now land in the new scene
-    std::string error;
     if (!s.source->Build(name, scene, &error)) {
         Debug::LogError("Scene '" + name + "' failed to load: " + error);
-        s.active = previous && previous != scene ? previous : nullptr;
+        s.active = mode == LoadSceneMode::Additive && previous ? previous : nullptr;
         UnloadScene(scene);
         return nullptr;
     }

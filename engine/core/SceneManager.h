@@ -23,6 +23,10 @@ public:
     /// Builds the scene's objects into `scene` (which is active while building). False with an
     /// error text when the scene cannot be built.
     virtual bool Build(const std::string& name, Scene* scene, std::string* error) = 0;
+    /// The part of building that can fail (reading, parsing, making the objects inactive), done
+    /// before the current scenes are unloaded, so a broken scene leaves them in place and the new
+    /// scene's Awake never sees the old scene's objects. Build then only activates.
+    virtual bool Prepare(const std::string& name, std::string* error) { return true; }
 };
 
 class SceneManager {
