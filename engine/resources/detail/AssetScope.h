@@ -1,0 +1,90 @@
+#pragma once
+// A place assets and templates are loaded from (the resources folder, or one bundle) and the cache
+// of what has been loaded from it. References inside a bundle's files look in the bundle first and
+// then in the resources folder (the scope's fallback).
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/resources/AssetKinds.h"
+
+namespace engine {
+class AssetBundle;
+}
+
+namespace engine::detail {
+
+/// File name suffixes of the two object-tree formats.
+inline constexpr const char* kTemplateExtension = ".template.json";
+inline constexpr const char* kSceneExtension = ".scene.json";
+
+/// A resource path is relative, '/'-separated, with no empty, "." or ".." parts: outside data
+/// (bundles from the network) must not name files outside the folder it was given.
+bool IsValidResourcePath(std::string_view path);
+
+class AssetScope {
+public:
+    virtual ~AssetScope();
+
+    /// The file as error messages name it.
+    virtual std::string Describe(const std::string& file) const = 0;
+    virtual bool Exists(const std::string& file) const = 0;
+    /// Reads a whole file. Safe from a worker thread.
+    virtual bool Read(const std::string& file, std::string* bytes, std::string* error) const = 0;
+    /// The file on disk, if the scope is a folder.
+    virtual std::string DiskPath(const std::string& file) const { return {}; }
+    /// Where references that this scope does not hold are looked up.
+    virtual AssetScope* fallback() const { return nullptr; }
+    /// The bundle this scope belongs to, or nullptr for the resources folder.
+    virtual AssetBundle* bundle() const { return nullptr; }
+
+    /// The asset of `kind` at `path`, cached. With `useFallback`, a path this scope does not hold
+    /// is loaded from the fallback. Nullptr with `*error` set when there is none or it fails.
+    Object* LoadAsset(const AssetKind& kind, const std::string& path, bool useFallback, std::string* error);
+    /// The template at `path` (an inactive object tree in the template store), cached.
+    GameObject* LoadTemplate(const std::string& path, bool useFallback, std::string* error);
+
+    /// The resource path of an asset or template root loaded from this scope.
+    bool FindPath(const Object* object, std::string* path) const;
+
+    /// Destroys every template and asset; or, when `keep` is given, forgets them, moving the assets
+    /// there (templates stay in the template store), alive but no longer loadable by path.
+    void Clear(std::vector<std::unique_ptr<Object>>* keep = nullptr);
+    /// Frees assets that no Ref points at; returns how many.
+    int FreeUnreferencedAssets();
+
+    /// True when a file with the template or any of the kind's extensions exists (for messages).
+    bool Holds(const std::string& path, const AssetKind* kind) const;
+
+private:
+    struct CachedAsset {
+        std::type_index type;
+        std::string path;
+        std::unique_ptr<Object> asset;
+    };
+    std::vector<CachedAsset> assets_;
+    std::unordered_map<std::string, Ref<GameObject>> templates_;
+    std::set<std::string> loadingTemplates_;
+};
+
+/// The resources folder.
+class FolderScope final : public AssetScope {
+public:
+    void SetRoot(std::string root) { root_ = std::move(root); }
+    const std::string& root() const { return root_; }
+
+    std::string Describe(const std::string& file) const override { return file; }
+    bool Exists(const std::string& file) const override;
+    bool Read(const std::string& file, std::string* bytes, std::string* error) const override;
+    std::string DiskPath(const std::string& file) const override { return root_ + "/" + file; }
+
+private:
+    std::string root_;
+};
+
+}  // namespace engine::detail

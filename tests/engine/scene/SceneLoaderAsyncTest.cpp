@@ -1,0 +1,188 @@
+// Asynchronous scene loads: progress up to 0.9 until activation, then 1 with the scene active;
+// the same frames every run; failures leave the current scene in place.
+
+#include <gtest/gtest.h>
+
+#include "SceneTestSupport.h"
+#include "engine/core/Debug.h"
+#include "engine/resources/AssetBundle.h"
+#include "engine/resources/AssetBundleWriter.h"
+#include "engine/resources/detail/ResourceSystem.h"
+
+namespace scene_test {
+namespace {
+
+using namespace engine;
+
+class SceneLoaderAsyncTest : public SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        Debug::SetConsoleEnabled(false);
+        Write("SceneList.json", R"({"scenes": [{"name": "Main", "path": "scenes/Main"},
+                                                {"name": "Minuet", "path": "scenes/Minuet"},
+                                                {"name": "Broken", "path": "scenes/Broken"}]})");
+        Write("scenes/Main.scene.json", R"({"objects": [{"name": "Menu", "components": [{"type": "Probe"}]}]})");
+        Write("scenes/Minuet.scene.json", R"({"objects": [{"name": "Line", "components": [{"type": "Probe",
+            "fields": {"peer": {"ref": "Camera"}}}]}, {"name": "Camera", "components": [{"type": "Probe"}]}]})");
+        Write("scenes/Broken.scene.json", R"({"objects": [{"name": "X", "components": [{"type": "Probe", "fields": {"count": "many"}}]}]})");
+        main_ = SceneManager::LoadScene("Main");
+        ASSERT_NE(main_, nullptr);
+        ResetCounters();
+    }
+    void TearDown() override {
+        SceneFixture::TearDown();
+        Debug::SetConsoleEnabled(true);
+    }
+    static void Frame() { Engine::Instance().Step(1.0f / 60); }
+
+    Scene* main_ = nullptr;
+};
+
+TEST_F(SceneLoaderAsyncTest, ProgressStopsAtNinetyPercentUntilActivationIsAllowed) {
+    auto op = SceneLoader::LoadSceneAsync("Minuet");
+    ASSERT_NE(op, nullptr);
+    op->allowSceneActivation = false;
+    int completed = 0;
+    op->OnCompleted([&](AsyncOperation* o) {
+        ++completed;
+        EXPECT_EQ(o, op.get());
+        EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Minuet");
+    });
+    EXPECT_EQ(op->progress(), 0.0f);
+    EXPECT_FALSE(op->isDone());
+
+    std::vector<float> seen;
+    for (int i = 0; i < 10; ++i) {
+        Frame();
+        seen.push_back(op->progress());
+        EXPECT_FALSE(op->isDone());
+        EXPECT_EQ(SceneManager::GetActiveScene(), main_);
+        EXPECT_NE(GameObject::Find("Menu"), nullptr);
+        EXPECT_EQ(GameObject::Find("Line"), nullptr);  // built, but in no scene and not awake
+        EXPECT_EQ(Probe::awakes, 0);
+    }
+    EXPECT_EQ(seen, (std::vector<float>{0.5f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f}));
+    EXPECT_EQ(completed, 0);
+
+    op->allowSceneActivation = true;
+    Frame();
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(op->progress(), 1.0f);
+    EXPECT_TRUE(op->error().empty());
+    ASSERT_NE(op->scene(), nullptr);
+    EXPECT_EQ(SceneManager::GetActiveScene(), op->scene());
+    EXPECT_EQ(SceneManager::sceneCount(), 1);
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(Probe::destroys, 1);  // the menu went with its scene
+    EXPECT_EQ(Probe::awakeScenes, (std::vector<std::string>{"Minuet", "Minuet"}));  // woke in their scene
+    GameObject* line = GameObject::Find("Line");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetComponent<Probe>()->peer.get(), GameObject::Find("Camera")->GetComponent<Probe>());
+    EXPECT_TRUE(line->GetComponent<Probe>()->peerSetAtAwake);
+    EXPECT_EQ(detail::ResourceSystem::Get().stagingArea()->childCount(), 0);
+
+    int late = 0;
+    op->OnCompleted([&](AsyncOperation*) { ++late; });  // already done: at once
+    EXPECT_EQ(late, 1);
+    Frame();
+    EXPECT_EQ(completed, 1);
+}
+
+TEST_F(SceneLoaderAsyncTest, WithActivationAllowedTheSceneIsActiveOnTheSecondFrame) {
+    std::vector<std::string> loaded;
+    int id = SceneManager::sceneLoaded().Connect([&](Scene* s, LoadSceneMode) { loaded.push_back(s->name()); });
+    auto op = SceneLoader::LoadSceneAsync("Minuet");
+    ASSERT_NE(op, nullptr);
+    Frame();
+    EXPECT_FALSE(op->isDone());
+    EXPECT_EQ(op->progress(), 0.5f);
+    Frame();
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Minuet");
+    EXPECT_EQ(loaded, std::vector<std::string>{"Minuet"});
+    SceneManager::sceneLoaded().Disconnect(id);
+}
+
+TEST_F(SceneLoaderAsyncTest, AdditiveAndQueuedLoadsActivateInRequestOrder) {
+    auto first = SceneLoader::LoadSceneAsync("Minuet", LoadSceneMode::Additive);
+    first->allowSceneActivation = false;
+    Frame();
+    auto second = SceneLoader::LoadSceneAsync("Main", LoadSceneMode::Additive);
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_EQ(second->progress(), 0.9f);
+    EXPECT_FALSE(second->isDone());  // held up by the first
+    first->allowSceneActivation = true;
+    Frame();
+    EXPECT_TRUE(first->isDone());
+    EXPECT_TRUE(second->isDone());
+    EXPECT_EQ(SceneManager::sceneCount(), 3);
+    EXPECT_EQ(SceneManager::GetActiveScene(), main_);  // additive loads do not take over
+}
+
+TEST_F(SceneLoaderAsyncTest, AFailedLoadReportsAndLeavesTheCurrentSceneInPlace) {
+    auto op = SceneLoader::LoadSceneAsync("Broken");
+    ASSERT_NE(op, nullptr);
+    bool called = false;
+    op->OnCompleted([&](AsyncOperation*) { called = true; });
+    Frame();
+    Frame();
+    EXPECT_TRUE(op->isDone());
+    EXPECT_TRUE(called);
+    EXPECT_EQ(op->scene(), nullptr);
+    EXPECT_NE(op->error().find("scenes/Broken.scene.json: /objects/0/components/0/fields/count: expected a whole number"),
+              std::string::npos)
+        << op->error();
+    EXPECT_LT(op->progress(), 1.0f);
+    EXPECT_EQ(SceneManager::GetActiveScene(), main_);
+    EXPECT_NE(GameObject::Find("Menu"), nullptr);
+    EXPECT_EQ(Probe::destroys, 0);
+    Frame();
+    EXPECT_EQ(LiveCount::alive, 1);  // the menu's probe only
+
+    EXPECT_EQ(SceneLoader::LoadSceneAsync("Nowhere"), nullptr);
+}
+
+TEST_F(SceneLoaderAsyncTest, ABundleSceneLoadsAsyncAndIsGoneWithItsBundle) {
+    testing_support::TempDir source;
+    std::filesystem::create_directories(source.path() / "levels");
+    std::ofstream(source.path() / "levels/Sky.scene.json") << R"({"objects": [{"name": "Cloud"}]})";
+    testing_support::TempDir out;
+    ASSERT_TRUE(AssetBundleWriter::Write("sky", source.str(), out.file("sky")).success);
+    AssetBundle* bundle = AssetBundle::LoadFromFile(out.file("sky"));
+    ASSERT_NE(bundle, nullptr);
+
+    auto op = SceneLoader::LoadSceneAsync("Sky");
+    ASSERT_NE(op, nullptr);
+    Frame();
+    Frame();
+    ASSERT_TRUE(op->isDone()) << op->error();
+    EXPECT_NE(GameObject::Find("Cloud"), nullptr);
+
+    // Unloaded while a load of its scene is under way: that load fails, nothing is built.
+    auto pending = SceneLoader::LoadSceneAsync("Sky");
+    ASSERT_NE(pending, nullptr);
+    bundle->Unload(true);
+    EXPECT_FALSE(SceneManager::CanLoadScene("Sky"));
+    EXPECT_EQ(SceneLoader::LoadSceneAsync("Sky"), nullptr);
+    Frame();
+    Frame();
+    EXPECT_TRUE(pending->isDone());
+    EXPECT_NE(pending->error().find("was unloaded"), std::string::npos) << pending->error();
+    EXPECT_NE(GameObject::Find("Cloud"), nullptr);
+}
+
+TEST_F(SceneLoaderAsyncTest, AResetDropsLoadsUnderWay) {
+    auto op = SceneLoader::LoadSceneAsync("Minuet");
+    op->allowSceneActivation = false;
+    Frame();
+    Frame();
+    Engine::Instance().Reset();
+    SceneLoader::Install();
+    Frame();
+    EXPECT_FALSE(op->isDone());
+    EXPECT_EQ(LiveCount::alive, 0);
+}
+
+}  // namespace
+}  // namespace scene_test
