@@ -1,9 +1,11 @@
 #include "engine/anim/Animator.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/Debug.h"
+#include "engine/scene/ComponentRegistry.h"
 
 namespace engine {
 
@@ -114,6 +116,66 @@ void Animator::Update(float deltaSeconds) {
     for (int l = 0; l < static_cast<int>(layers_.size()); ++l)
         if (const AnimatorStateDesc* s = StateOf(l))
             layers_[static_cast<size_t>(l)].time += static_cast<double>(deltaSeconds) * speed_ * s->speed;
+}
+
+namespace {
+/// A non-negative finite number written whole, as in "1.25".
+bool ParseLength(std::string_view text, float* out) {
+    float v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v < 0) return false;
+    *out = v;
+    return true;
+}
+
+std::string FormatLength(float v) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::to_string(v);
+}
+}  // namespace
+
+std::vector<std::string> Animator::stateList() const {
+    std::vector<std::string> out;
+    if (!controller_ || controller_->layers.empty()) return out;
+    for (const auto& st : controller_->layers[0].states)
+        out.push_back(st.name + ":" + FormatLength(st.length) + (st.loop ? "" : ":0"));
+    return out;
+}
+
+void Animator::set_stateList(const std::vector<std::string>& states) {
+    std::vector<AnimatorStateDesc> descs;
+    for (const std::string& entry : states) {
+        const size_t first = entry.find(':');
+        const size_t second = first == std::string::npos ? std::string::npos : entry.find(':', first + 1);
+        AnimatorStateDesc d;
+        d.loop = true;
+        bool ok = first != std::string::npos && first > 0;
+        if (ok) {
+            d.name = entry.substr(0, first);
+            const size_t lengthEnd = second == std::string::npos ? entry.size() : second;
+            ok = ParseLength(std::string_view(entry).substr(first + 1, lengthEnd - first - 1), &d.length);
+        }
+        if (ok && second != std::string::npos) {
+            const std::string_view loop = std::string_view(entry).substr(second + 1);
+            ok = loop == "0" || loop == "1";
+            d.loop = loop == "1";
+        }
+        if (!ok) {
+            Debug::LogError("Animator of '" + name() + "': state '" + entry +
+                            "' is not \"Name:length\" or \"Name:length:loop\" (length in seconds, loop 0 or 1)");
+            continue;
+        }
+        descs.push_back(std::move(d));
+    }
+    auto controller = std::make_shared<AnimatorController>(AnimatorController::SingleLayer(std::move(descs)));
+    controller->name = name();
+    set_runtimeAnimatorController(std::move(controller));
+}
+
+CADENZO_COMPONENT(Animator, "Animator") {
+    field("speed", &Animator::speed, &Animator::set_speed);
+    field("states", &Animator::stateList, &Animator::set_stateList);
 }
 
 }  // namespace engine

@@ -57,6 +57,12 @@ public:
     /// Off (the default): re-enabling the animator puts its layers back in their default states.
     bool keepAnimatorStateOnDisable() const { return keepStateOnDisable_; }
     void set_keepAnimatorStateOnDisable(bool keep) { keepStateOnDisable_ = keep; }
+    /// The states of the first layer as "Name:length" or "Name:length:loop" (loop 0 or 1, default
+    /// 1), as scene and template files write them. Setting a list gives the animator a new
+    /// one-layer controller named after its object, starting in the first state; a malformed entry
+    /// is logged and left out. Empty without a controller.
+    std::vector<std::string> stateList() const;
+    void set_stateList(const std::vector<std::string>& states);
 
     /// Makes `stateName` the current state of `layer` (-1: the first layer that has it; a full
     /// path "Layer.State" picks the layer by name) at `normalizedTime` (see kKeepTime). An unknown

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/anim/AnimationState.h"
 #include "engine/anim/SkeletonData.h"
@@ -25,6 +26,11 @@ public:
     const std::shared_ptr<const SkeletonData>& skeletonData() const { return data_; }
     /// Replaces the data, clears the tracks and plays `initialAnimation` if set.
     void set_skeletonData(std::shared_ptr<const SkeletonData> data);
+    /// The skeleton's animations as "name:duration" (seconds), as scene and template files write
+    /// them. Setting a list gives the component new data named after its object (through
+    /// set_skeletonData); a malformed entry is logged and left out. Empty without data.
+    std::vector<std::string> animationList() const;
+    void set_animationList(const std::vector<std::string>& animations);
 
     /// Played on track 0 when the component wakes or gets new data (empty: nothing).
     std::string initialAnimation;

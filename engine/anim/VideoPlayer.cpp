@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/anim/AnimationSystem.h"
+#include "engine/scene/ComponentRegistry.h"
 
 namespace engine {
 
@@ -71,6 +72,17 @@ int VideoPlayer::Advance(double realSeconds) {
     playing_ = false;
     atEnd_ = true;
     return 1;
+}
+
+void VideoPlayer::set_clipLength(double seconds) {
+    set_clip(seconds > 0 ? std::make_shared<VideoClip>(name(), seconds) : nullptr);
+}
+
+CADENZO_COMPONENT(VideoPlayer, "VideoPlayer") {
+    field("clipLength", &VideoPlayer::clipLength, &VideoPlayer::set_clipLength);
+    field("isLooping", &VideoPlayer::isLooping, &VideoPlayer::set_isLooping);
+    field("playOnAwake", &VideoPlayer::playOnAwake, &VideoPlayer::set_playOnAwake);
+    field("playbackSpeed", &VideoPlayer::playbackSpeed, &VideoPlayer::set_playbackSpeed);
 }
 
 }  // namespace engine

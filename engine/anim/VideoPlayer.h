@@ -48,6 +48,10 @@ public:
     void set_time(double seconds);
     /// The clip's length in seconds (0 without a clip).
     double length() const { return clip_ ? clip_->length() : 0.0; }
+    /// `length` as scene and template files write it: setting a positive length gives the player a
+    /// new clip of that many seconds named after its object (no picture data); 0 or less, none.
+    double clipLength() const { return length(); }
+    void set_clipLength(double seconds);
 
     /// Raised when playback reaches the end of the clip (every pass when looping).
     Signal<VideoPlayer*> loopPointReached;

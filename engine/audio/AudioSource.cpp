@@ -1,13 +1,27 @@
 #include "engine/audio/AudioSource.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/scene/ComponentRegistry.h"
 
 namespace engine {
 
 namespace {
 AudioBackend& Backend() { return AudioSystem::Instance().backend(); }
+
+/// The clip sources play for a clip asset: one copy per asset while any source holds it (cheap:
+/// a copy shares the encoded bytes).
+std::shared_ptr<AudioClip> SharedCopyOf(const AudioClip& asset) {
+    static std::unordered_map<uint64_t, std::weak_ptr<AudioClip>> copies;
+    if (auto it = copies.find(asset.GetInstanceID()); it != copies.end())
+        if (auto copy = it->second.lock()) return copy;
+    std::erase_if(copies, [](const auto& entry) { return entry.second.expired(); });
+    auto copy = std::make_shared<AudioClip>(asset);
+    copies[asset.GetInstanceID()] = copy;
+    return copy;
+}
 }  // namespace
 
 AudioSource::AudioSource() : voice_(AudioSystem::Instance().NewVoice()) {}
@@ -15,6 +29,7 @@ AudioSource::AudioSource() : voice_(AudioSystem::Instance().NewVoice()) {}
 AudioSource::AudioSource(const AudioSource& other)
     : Behaviour(other),
       clip_(other.clip_),
+      clipAsset_(other.clipAsset_),
       loop_(other.loop_),
       volume_(other.volume_),
       mute_(other.mute_),
@@ -41,6 +56,12 @@ void AudioSource::set_clip(std::shared_ptr<AudioClip> clip) {
     if (clip == clip_) return;
     Stop();
     clip_ = std::move(clip);
+    clipAsset_.reset();
+}
+
+void AudioSource::set_clipAsset(Ref<AudioClip> asset) {
+    set_clip(asset ? SharedCopyOf(*asset) : nullptr);
+    clipAsset_ = asset;
 }
 
 void AudioSource::set_loop(bool loop) {
@@ -105,6 +126,14 @@ void AudioSource::set_time(float seconds) {
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
     if (!clip || !isActiveAndEnabled()) return;
     Backend().PlayOneShot(voice_, clip, EffectiveVolume() * std::max(0.0f, volumeScale));
+}
+
+CADENZO_COMPONENT(AudioSource, "AudioSource") {
+    field("clip", &AudioSource::clipAsset, &AudioSource::set_clipAsset);
+    field("loop", &AudioSource::loop, &AudioSource::set_loop);
+    field("volume", &AudioSource::volume, &AudioSource::set_volume);
+    field("mute", &AudioSource::mute, &AudioSource::set_mute);
+    field("playOnAwake", &AudioSource::playOnAwake, &AudioSource::set_playOnAwake);
 }
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/Object.h"
 
 namespace engine {
 
@@ -27,6 +28,12 @@ public:
     const std::shared_ptr<AudioClip>& clip() const { return clip_; }
     /// Changing the clip stops the source.
     void set_clip(std::shared_ptr<AudioClip> clip);
+    /// The clip as a loaded clip asset, as scene and template files name it (null when the clip
+    /// was not set this way). Setting it makes the clip a copy of the asset, shared by every source
+    /// that names the asset: the asset store owns its assets outright and may free one while it
+    /// plays, and the copy keeps the file path or the bytes it plays from.
+    Ref<AudioClip> clipAsset() const { return clipAsset_; }
+    void set_clipAsset(Ref<AudioClip> asset);
     bool loop() const { return loop_; }
     void set_loop(bool loop);
     /// [0, 1] (default 1).
@@ -65,6 +72,7 @@ private:
     AudioVoiceState State() const;
 
     std::shared_ptr<AudioClip> clip_;
+    Ref<AudioClip> clipAsset_;  // what clip_ was copied from, until the clip is set otherwise
     bool loop_ = false;
     float volume_ = 1.0f;
     bool mute_ = false;

@@ -6,7 +6,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/math/Vector.h"
-#include "engine/physics/Bounds.h"
+#include "engine/math/Bounds.h"
 #include "engine/physics/PhysicMaterial.h"
 
 namespace engine {

@@ -6,6 +6,7 @@
 #include "engine/math/Mathf.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
+#include "engine/scene/ComponentRegistry.h"
 
 namespace engine {
 
@@ -116,6 +117,16 @@ Vector3 Camera::ScreenToViewportPoint(Vector3 s) const {
 
 Vector3 Camera::ViewportToScreenPoint(Vector3 v) const {
     return {v.x * static_cast<float>(pixelWidth()), v.y * static_cast<float>(pixelHeight()), v.z};
+}
+
+CADENZO_COMPONENT(Camera, "Camera") {
+    field("backgroundColor", &Camera::backgroundColor, &Camera::set_backgroundColor);
+    field("fieldOfView", &Camera::fieldOfView, &Camera::set_fieldOfView);
+    field("nearClipPlane", &Camera::nearClipPlane, &Camera::set_nearClipPlane);
+    field("farClipPlane", &Camera::farClipPlane, &Camera::set_farClipPlane);
+    field("depth", &Camera::depth, &Camera::set_depth);
+    field("orthographic", &Camera::orthographic, &Camera::set_orthographic);
+    field("orthographicSize", &Camera::orthographicSize, &Camera::set_orthographicSize);
 }
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 // A light source. The level lighting is one directional light; colour and intensity are what the
 // game changes.
 
+#include <string>
+
 #include "engine/core/Behaviour.h"
 #include "engine/math/Color.h"
 
@@ -20,6 +22,10 @@ public:
     /// Directional unless set: it shines along its transform's forward axis from infinitely far.
     LightType type() const { return type_; }
     void set_type(LightType type) { type_ = type; }
+    /// `type` by name ("Spot", "Directional", "Point"), as scene and template files write it; an
+    /// unknown name is logged and changes nothing.
+    std::string typeName() const;
+    void set_typeName(const std::string& name);
     Color color() const { return color_; }
     void set_color(Color color) { color_ = color; }
     /// Brightness multiplier (default 1; not negative).

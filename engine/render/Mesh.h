@@ -9,7 +9,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/math/Vector.h"
-#include "engine/render/Bounds.h"
+#include "engine/math/Bounds.h"
 
 namespace engine {
 

@@ -3,6 +3,7 @@
 // `mesh` gives this filter its own modifiable copy the first time, as with materials.
 
 #include <memory>
+#include <string>
 
 #include "engine/core/Component.h"
 #include "engine/render/Mesh.h"
@@ -28,6 +29,13 @@ public:
         owned_ = mesh;
         mesh_ = std::move(mesh);
     }
+
+    /// The built-in shape whose shared mesh this filter holds, by name ("Cube", "Sphere",
+    /// "Cylinder", "Quad", "Plane", "Capsule"; scene and template files write it); empty for any
+    /// other mesh or none. Setting a name shares that primitive's mesh; an empty name clears the
+    /// mesh; an unknown one is logged and changes nothing.
+    std::string primitiveName() const;
+    void set_primitiveName(const std::string& name);
 
 private:
     std::shared_ptr<const Mesh> mesh_;

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/math/Mathf.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/scene/ComponentRegistry.h"
 
 namespace engine {
 
@@ -167,6 +168,28 @@ bool ParticleSystem::Advance(float dt) {
         }
     }
     return false;
+}
+
+int ParticleSystem::burstCount() const {
+    const auto& bursts = emission.bursts;
+    return bursts.size() == 1 && bursts[0].time == 0.0f ? bursts[0].count : 0;
+}
+
+void ParticleSystem::set_burstCount(int count) {
+    emission.bursts.clear();
+    if (count > 0) emission.bursts.push_back(ParticleBurst{0.0f, count});
+}
+
+CADENZO_COMPONENT(ParticleSystem, "ParticleSystem") {
+    field("duration", &ParticleSystem::duration, &ParticleSystem::set_duration);
+    field("loop", &ParticleSystem::loop, &ParticleSystem::set_loop);
+    field("startLifetime", &ParticleSystem::startLifetime, &ParticleSystem::set_startLifetime);
+    field("startSpeed", &ParticleSystem::startSpeed, &ParticleSystem::set_startSpeed);
+    field("startSize", &ParticleSystem::startSize, &ParticleSystem::set_startSize);
+    field("startColor", &ParticleSystem::startColor, &ParticleSystem::set_startColor);
+    field("playOnAwake", &ParticleSystem::playOnAwake, &ParticleSystem::set_playOnAwake);
+    field("rateOverTime", &ParticleSystem::rateOverTime, &ParticleSystem::set_rateOverTime);
+    field("burstCount", &ParticleSystem::burstCount, &ParticleSystem::set_burstCount);
 }
 
 }  // namespace engine

@@ -104,6 +104,28 @@ public:
     /// Seconds into the current cycle.
     float time() const { return static_cast<float>(time_); }
 
+    // The settings scene and template files write, as properties over `main` and `emission`.
+    float duration() const { return main.duration; }
+    void set_duration(float seconds) { main.duration = seconds; }
+    bool loop() const { return main.loop; }
+    void set_loop(bool on) { main.loop = on; }
+    float startLifetime() const { return main.startLifetime; }
+    void set_startLifetime(float seconds) { main.startLifetime = seconds; }
+    float startSpeed() const { return main.startSpeed; }
+    void set_startSpeed(float unitsPerSecond) { main.startSpeed = unitsPerSecond; }
+    float startSize() const { return main.startSize; }
+    void set_startSize(float size) { main.startSize = size; }
+    Color startColor() const { return main.startColor; }
+    void set_startColor(Color color) { main.startColor = color; }
+    bool playOnAwake() const { return main.playOnAwake; }
+    void set_playOnAwake(bool on) { main.playOnAwake = on; }
+    float rateOverTime() const { return emission.rateOverTime; }
+    void set_rateOverTime(float perSecond) { emission.rateOverTime = perSecond; }
+    /// Particles of the one burst at the start of each cycle: the bursts become that burst alone,
+    /// or none for 0. Reads 0 unless the bursts are exactly one at time 0.
+    int burstCount() const;
+    void set_burstCount(int count);
+
 protected:
     void OnEnable() override;
     void InternalEnable() override;

@@ -1,5 +1,5 @@
 #pragma once
-// An axis-aligned box in world space: what a collider occupies.
+// An axis-aligned box (centre and extents): what a collider occupies, and what a mesh reports.
 
 #include <algorithm>
 
@@ -28,6 +28,14 @@ struct Bounds {
     constexpr bool Intersects(const Bounds& o) const {
         const Vector3 a0 = min(), a1 = max(), b0 = o.min(), b1 = o.max();
         return a0.x <= b1.x && b0.x <= a1.x && a0.y <= b1.y && b0.y <= a1.y && a0.z <= b1.z && b0.z <= a1.z;
+    }
+    /// Grows the box so that it holds `p`.
+    void Encapsulate(Vector3 p) {
+        Vector3 lo = min(), hi = max();
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        center = (lo + hi) * 0.5f;
+        extents = (hi - lo) * 0.5f;
     }
     static Bounds FromMinMax(Vector3 lo, Vector3 hi) {
         Bounds b;

@@ -1,0 +1,21 @@
+#include "game/GameComponents.h"
+
+#include "engine/scene/ComponentRegistry.h"
+#include "game/gameplay/GameplayComponents.h"
+#include "game/gameplay/lens/LensComponents.h"
+#include "game/gameplay/props/PropComponents.h"
+#include "game/gameplay/triggers/TriggerScript.h"
+#include "game/ui/UIComponents.h"
+
+namespace game {
+
+void RegisterGameComponents() {
+    // Each list keeps its components linked in; a component missing from them fails to load by name.
+    engine::ComponentRegistry::AddRegistrations(&RegisterGameplayComponents);
+    engine::ComponentRegistry::AddRegistrations(&RegisterUIComponents);
+    engine::ComponentRegistry::AddRegistrations(&RegisterTriggerComponents);
+    engine::ComponentRegistry::AddRegistrations(&RegisterPropComponents);
+    engine::ComponentRegistry::AddRegistrations(&RegisterLensComponents);
+}
+
+}  // namespace game

@@ -1,0 +1,13 @@
+#include "game/ui/UIComponents.h"
+
+#include "game/ui/UIBase.h"
+#include "game/ui/UIManager.h"
+
+namespace game {
+
+void RegisterUIComponents(engine::ComponentRegistry& registry) {
+    CADENZO_REGISTER_COMPONENT(registry, UIManager);
+    CADENZO_REGISTER_COMPONENT(registry, UIBase);
+}
+
+}  // namespace game

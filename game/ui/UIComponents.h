@@ -1,0 +1,12 @@
+#pragma once
+// The panel components that templates may hold, for the component registry.
+
+#include "engine/scene/ComponentRegistry.h"
+
+namespace game {
+
+/// Registers the panel manager and the panel base
+/// (engine::ComponentRegistry::AddRegistrations(&game::RegisterUIComponents)).
+void RegisterUIComponents(engine::ComponentRegistry& registry);
+
+}  // namespace game

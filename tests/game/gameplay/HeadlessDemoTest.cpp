@@ -1,0 +1,142 @@
+// The headless demo on a level built in code (served by a scene source of the test): scripted
+// taps steer it to the finish, no taps let it fall off the first corner, and bad options or a
+// level that cannot be run are refused with a message.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GameplayFixture.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "game/data/PlayerLocalData.h"
+#include "game/gameplay/GameManager.h"
+#include "game/gameplay/HeadlessDemo.h"
+
+namespace gameplay_test {
+namespace {
+
+using engine::Vector3;
+
+/// A corner level: 20 units north, a turn east, 15 units to the finish; a diamond, a checkpoint
+/// and a crown on the way, and a wall far below that ends a fall.
+class CornerLevel : public engine::SceneSource {
+public:
+    explicit CornerLevel(std::function<void()> build) : build_(std::move(build)) {}
+    bool CanLoad(const std::string& name) const override { return name == "Corner"; }
+    bool Build(const std::string&, engine::Scene*, std::string*) override {
+        build_();
+        return true;
+    }
+
+private:
+    std::function<void()> build_;
+};
+
+class HeadlessDemoTest : public GameplayTest {
+protected:
+    void SetUp() override {
+        GameplayTest::SetUp();
+        engine::SceneManager::SetSceneSource(std::make_shared<CornerLevel>([this] { BuildCorner(); }));
+    }
+    void BuildCorner() {
+        Box("Floor", {0, -0.5f, 9.5f}, {2, 1, 23});
+        Box("Floor", {19.5f, -0.5f, 20}, {41, 1, 2});
+        Pickup("Diamond", {0, 0.5f, 8});
+        Box("Respawn0", {0, 0.5f, 14}, Vector3::one(), true);
+        Pickup("Crown", {10, 0.5f, 20});
+        GameObject* below = Box("Wall", {0, -15, 0}, {400, 1, 400});
+        below->set_tag("Wall");
+        GameObject* finish = Box("Destination", {35, 1.5f, 20}, {1, 3, 2});
+        finish->set_tag("Destination");
+        MakeLine();
+    }
+    int Run(const game::DemoOptions& o) {
+        out.str("");
+        return game::RunHeadlessDemo(o, out);
+    }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(out.str());
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+    int ProgressLines() const {
+        int n = 0;
+        for (const std::string& l : Lines()) n += l.rfind("t=", 0) == 0;
+        return n;
+    }
+    using GameObject = engine::GameObject;
+    std::ostringstream out;
+};
+
+TEST_F(HeadlessDemoTest, ATapAtTheCornerWinsTheRun) {
+    game::DemoOptions o;
+    o.scene = "Corner";
+    o.taps = {2.0f};
+    ASSERT_EQ(Run(o), 0) << out.str();
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 2u) << out.str();
+    EXPECT_EQ(lines.back(), "result: win percent=100 diamonds=1 crowns=1 checkpoints=1") << out.str();
+    EXPECT_EQ(lines[lines.size() - 2], "panel: SuccedPanel");
+    // About 5.4 s of running (20 units north, 34 east at 10 per second): one line per second.
+    EXPECT_EQ(ProgressLines(), 5) << out.str();
+    EXPECT_EQ(lines.front().rfind("t=1.00 percent=1 diamonds=0+1 crowns=0 checkpoints=0", 0), 0u) << lines.front();
+}
+
+TEST_F(HeadlessDemoTest, WithoutTapsTheLineFallsAtTheCornerAndDies) {
+    game::PlayerLocalData::ModifIsProtocol(true);  // a player who has ended a run before
+    game::DemoOptions o;
+    o.scene = "Corner";
+    ASSERT_EQ(Run(o), 0) << out.str();
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 2u);
+    // Died on the wall below after about 2.1 s on the floor and 1.7 s of falling: 3.8 s of 60.
+    EXPECT_EQ(lines.back(), "result: dead percent=6 diamonds=1 crowns=0 checkpoints=1") << out.str();
+    EXPECT_EQ(lines[lines.size() - 2], "panel: RevivePanel") << "a checkpoint was passed";
+}
+
+TEST_F(HeadlessDemoTest, ATimeLimitStopsTheRunAndAutoPlayIsSetAfterTheLineClearedIt) {
+    game::DemoOptions o;
+    o.scene = "Corner";
+    o.autoPlay = true;
+    o.maxSeconds = 1.0f;
+    ASSERT_EQ(Run(o), 0) << out.str();
+    EXPECT_EQ(Lines().back(), "result: stopped percent=1 diamonds=0 crowns=0 checkpoints=0") << out.str();
+    EXPECT_TRUE(game::GameManager::Instance()->IsAuto);
+}
+
+TEST_F(HeadlessDemoTest, BadOptionsAndUnrunnableLevelsAreRefused) {
+    struct Case {
+        const char* what;
+        game::DemoOptions options;
+        int rc;
+        const char* message;
+    };
+    auto opts = [](std::string scene, std::vector<float> taps, bool autoPlay, float maxSeconds) {
+        game::DemoOptions o;
+        o.scene = std::move(scene);
+        o.taps = std::move(taps);
+        o.autoPlay = autoPlay;
+        o.maxSeconds = maxSeconds;
+        return o;
+    };
+    const Case cases[] = {
+        {"no scene", opts("", {}, false, 0), 2, "no level scene"},
+        {"a negative tap", opts("Corner", {1.0f, -0.5f}, false, 0), 2, "tap times"},
+        {"a negative limit", opts("Corner", {}, false, -1), 2, "time limit"},
+        {"auto-play and taps", opts("Corner", {1.0f}, true, 0), 2, "either auto-play or taps"},
+        {"an unknown level", opts("Nowhere", {}, false, 0), 3, "cannot be loaded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Run(c.options), c.rc);
+        EXPECT_NE(out.str().find(c.message), std::string::npos) << out.str();
+        EXPECT_EQ(out.str().find("result:"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace gameplay_test
