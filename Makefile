@@ -27,8 +27,11 @@ deps:
 asan: deps
 	cmake --preset asan && cmake --build --preset asan -j $(JOBS) && ctest --preset asan -j $(JOBS)
 
+# The threaded parts: the main-thread dispatcher, the download managers, web requests, the store.
+TSAN_TESTS := Loom|DownloadMgr|Downloader|Fetch|WebRequest|HttpClient|PlayerPrefs
 tsan: deps
-	cmake --preset tsan && cmake --build --preset tsan -j $(JOBS) && ctest --preset tsan -j $(JOBS) -R 'Loom|Thread|Download|Web'
+	cmake --preset tsan && cmake --build --preset tsan -j $(JOBS) --target engine_tests game_tests save_soak \
+	  && ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
 
 bench: build
 	./$(BUILD_DIR)/bench/bench_engine --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

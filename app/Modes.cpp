@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <iostream>
 
+#include "engine/scene/SceneLoader.h"
+#include "game/GameComponents.h"
+#include "game/data/PlayerLocalData.h"
 #include "game/data/RecordTool.h"
+#include "game/gameplay/HeadlessDemo.h"
 #include "game/toolkit/download/FetchCommand.h"
 
 namespace app {
@@ -16,9 +20,27 @@ int RunFetchCommand(const Options& o) {
     return game::RunFetch(o.fetchUrl, o.fetchOut, std::cerr, isatty(fileno(stderr)) != 0);
 }
 
-int RunGame(const Options&) {
-    std::cerr << "cadenzo: no playable level is built yet; run `cadenzo --help` for the available modes\n";
-    return 2;
+void StartGame() {
+    engine::SceneLoader::Install();
+    game::RegisterGameComponents();
+    game::PlayerLocalData::PullData();
+}
+
+int RunHeadless(const Options& o) {
+    StartGame();
+    game::DemoOptions demo;
+    if (!o.scene.empty()) demo.scene = o.scene;
+    demo.autoPlay = o.autoPlay;
+    demo.taps = o.taps;
+    demo.maxSeconds = o.maxSeconds;
+    return game::RunHeadlessDemo(demo, std::cout);
+}
+
+int RunGame(const Options& o) {
+    // Until the desktop backend and the menus are in, playing means the headless run of the level.
+    Options headless = o;
+    if (headless.taps.empty()) headless.autoPlay = true;
+    return RunHeadless(headless);
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // The executable's modes; each returns the process exit status.
 
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -11,12 +12,23 @@ struct Options {
     bool quiet = false;
     std::string fetchUrl;
     std::string fetchOut;
+    // Playing a level.
+    bool headless = false;
+    std::string scene;
+    bool autoPlay = false;
+    std::vector<float> taps;
+    float maxSeconds = 0.0f;
 };
+
+/// Engine and game start-up shared by the modes that play: resources, scenes, components, record.
+void StartGame();
 
 /// Prints the save record and the per-level integers as one JSON object.
 int RunPrintRecord(const Options& options);
 /// Downloads `fetchUrl` to `fetchOut`, resuming from its ".temp" partial file.
 int RunFetchCommand(const Options& options);
+/// Plays a level without a window (the headless demo).
+int RunHeadless(const Options& options);
 /// Plays the game.
 int RunGame(const Options& options);
 

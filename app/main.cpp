@@ -29,6 +29,11 @@ int main(int argc, char** argv) {
                                  "Download a level bundle (or any file) to --out, resuming from OUT.temp");
     cli.add_option("--out", opt.fetchOut, "Where --fetch writes the file")->needs(fetch);
     fetch->needs("--out");
+    cli.add_flag("--headless", opt.headless, "Play without a window or sound device, as fast as possible");
+    cli.add_option("--scene", opt.scene, "The level to play (its scene name, e.g. Minuet)");
+    cli.add_flag("--auto", opt.autoPlay, "Let the level's turn triggers steer the line");
+    cli.add_option("--taps", opt.taps, "Run-clock seconds of scripted taps, comma separated")->delimiter(',');
+    cli.add_option("--max-seconds", opt.maxSeconds, "Stop the run after this many seconds of game time");
 
     CLI11_PARSE(cli, argc, argv);
 
@@ -43,5 +48,6 @@ int main(int argc, char** argv) {
 
     if (opt.printRecord) return app::RunPrintRecord(opt);
     if (fetching) return app::RunFetchCommand(opt);
+    if (opt.headless) return app::RunHeadless(opt);
     return app::RunGame(opt);
 }
