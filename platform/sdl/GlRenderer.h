@@ -1,0 +1,152 @@
+#pragma once
+// Draws the engine's scene with OpenGL 3.3 core (through libepoxy) into an off-screen frame the
+// size of the game's screen, which Present then puts into the window's letterbox and
+// ReadFrame reads back. It joins the frame loop's render stage after the particle step and draws
+// what RenderSystem lists:
+//  - every enabled camera by depth: its clear flags and background colour, its projection, the
+//    layers of its culling mask;
+//  - every MeshRenderer with a MeshFilter: renderers that share a mesh and a material are drawn
+//    in one instanced call (a renderer with its own material instance gets a call of its own),
+//    lit by up to four directional lights plus the ambient light ("Unlit" shaders are not lit),
+//    with the material's colour and main texture, and the fog of RenderSettings; materials from
+//    the AlphaTest queue discard below `_Cutoff`, Transparent ones blend, back to front;
+//  - live particles as camera-facing quads of their size and colour, fading over their life.
+// Meshes and textures are uploaded once and again when they change; decoding a texture that
+// names its file happens here on first use (SDL_image).
+// Needs the GL context current on the calling thread for every call; main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Texture2D.h"
+#include "platform/sdl/Letterbox.h"
+
+namespace engine {
+class Camera;
+class Material;
+class Mesh;
+}  // namespace engine
+
+namespace platform {
+
+class GlRenderer final : public engine::Subsystem {
+public:
+    /// Subsystem order: after RenderSystem's particle step.
+    static constexpr int kOrder = engine::RenderSystem::kOrder + 100;
+
+    /// What the last frame took.
+    struct Stats {
+        int drawCalls = 0;
+        /// Mesh instances drawn (after culling).
+        int instances = 0;
+        /// Renderers left out because they were outside the view.
+        int culled = 0;
+        int particles = 0;
+    };
+
+    GlRenderer() = default;
+    ~GlRenderer() override;
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    /// Compiles the shaders and makes the GL objects; false, with the reason, when the context
+    /// cannot (or is older than 3.3).
+    bool Init(std::string* error);
+    /// Frees every GL object (before the context goes).
+    void Shutdown();
+    bool initialized() const { return ready_; }
+
+    /// The size of the frame the scene is drawn into, pixels (the letterbox's viewport).
+    void SetTargetSize(int width, int height);
+    int targetWidth() const { return width_; }
+    int targetHeight() const { return height_; }
+
+    /// Draws the frame (the engine's render stage).
+    void Render() override;
+    /// Forgets the uploaded meshes and textures (Engine::Reset).
+    void Reset() override;
+
+    /// Puts the last frame into the window's back buffer: black bars, the frame in the viewport.
+    void Present(const Letterbox& letterbox);
+    /// The last frame's pixels, rows bottom-up (nullptr before the first frame).
+    std::shared_ptr<engine::Texture2D> ReadFrame() const;
+
+    const Stats& stats() const { return stats_; }
+    /// "OpenGL <version> (<renderer>)" of the context.
+    const std::string& description() const { return description_; }
+
+private:
+    struct MeshGl {
+        std::weak_ptr<const engine::Mesh> mesh;
+        unsigned vao = 0, vbo = 0, ebo = 0;
+        int indexCount = 0;
+        uint64_t hash = 0;
+        uint64_t checkedFrame = 0;
+        engine::Vector3 center;  // bounding sphere, mesh space
+        float radius = 0;
+    };
+    struct TextureGl {
+        std::weak_ptr<engine::Texture2D> texture;
+        unsigned id = 0;
+        const uint8_t* data = nullptr;
+        int width = 0, height = 0;
+        bool failed = false;  // a file that does not decode is reported once
+    };
+    struct Instance {
+        float model[16];
+        float depth;  // distance along the view (transparent sorting)
+    };
+    struct Batch {
+        MeshGl* mesh = nullptr;
+        engine::Material* material = nullptr;
+        bool mirrored = false;
+        int queue = 0;
+        int sortingOrder = 0;
+        float farthest = 0;
+        std::vector<Instance> instances;
+    };
+    struct Program {
+        unsigned id = 0;
+        std::unordered_map<std::string, int> uniforms;
+        int U(const char* name);
+    };
+
+    void DrawCamera(engine::Camera& camera);
+    /// Fills `batches_` with the visible mesh renderers of the layers in `mask`, in drawing order.
+    void GatherBatches(const engine::Matrix4x4& view, const engine::Matrix4x4& viewProj, uint32_t mask);
+    void DrawBatches(const engine::Matrix4x4& view, const engine::Matrix4x4& viewProj);
+    void DrawParticles(const engine::Matrix4x4& view, const engine::Matrix4x4& viewProj, uint32_t mask);
+    void SetFrameUniforms(Program& p, const engine::Matrix4x4& view, const engine::Matrix4x4& viewProj);
+    MeshGl* MeshFor(const std::shared_ptr<const engine::Mesh>& mesh);
+    unsigned TextureFor(const std::shared_ptr<engine::Texture2D>& texture);
+    void UploadMesh(MeshGl& gl, const engine::Mesh& mesh);
+    void EnsureTarget();
+    void Sweep();
+
+    bool ready_ = false;
+    std::string description_;
+    Program lit_, particle_;
+    unsigned instanceVbo_ = 0;
+    size_t instanceCapacity_ = 0;
+    unsigned quadVao_ = 0, quadVbo_ = 0, particleVbo_ = 0;
+    size_t particleCapacity_ = 0;
+    unsigned whiteTexture_ = 0;
+    unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+    int width_ = 0, height_ = 0;
+    int fboWidth_ = 0, fboHeight_ = 0;
+    bool drawn_ = false;
+    uint64_t frame_ = 0;
+    std::unordered_map<uint64_t, MeshGl> meshes_;       // by the mesh's instance id
+    std::unordered_map<uint64_t, TextureGl> textures_;  // by the texture's instance id
+    std::vector<Batch> batches_;
+    std::vector<float> upload_;
+    Stats stats_;
+};
+
+}  // namespace platform

@@ -1,0 +1,227 @@
+#include "platform/sdl/SdlApp.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Application.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Engine.h"
+#include "engine/render/Screen.h"
+#include "platform/sdl/SdlAudioBackend.h"
+#include "platform/sdl/SdlImage.h"
+
+namespace platform {
+
+namespace {
+bool gRunning = false;  // one window and context per process
+
+bool EnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+}  // namespace
+
+SdlApp::SdlApp() : input_(letterbox_) {}
+
+SdlApp::~SdlApp() { Shutdown(); }
+
+SdlResult SdlApp::Init(const SdlAppOptions& options) {
+    if (initialized()) return {true, {}};
+    if (gRunning) return {false, "another SdlApp is running"};
+    options_ = options;
+    letterbox_ = Letterbox(options.aspectWidth, options.aspectHeight);
+
+    if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    // Fingers arrive as touches, and the engine makes the first one act as the mouse; the mouse
+    // must not come back as a finger.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        SdlResult r{false, std::string("cannot start SDL video: ") + SDL_GetError()};
+        if (options.offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        return r;
+    }
+    auto fail = [&](std::string why) {
+        why += SDL_GetError();
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        context_ = nullptr;
+        window_ = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (options.offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        return SdlResult{false, why};
+    };
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the scene has its own depth buffer
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.offscreen) flags |= SDL_WINDOW_HIDDEN;
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(options.width, 1), std::max(options.height, 1), flags);
+    if (!window_) return fail("cannot open a window: ");
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) return fail("cannot create an OpenGL 3.3 core context: ");
+    SDL_GL_MakeCurrent(window_, context_);
+    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    std::string why;
+    if (!renderer_.Init(&why)) return fail(why + " ");
+
+    UpdateSize();
+    engine::Engine::Instance().AddSubsystem(&renderer_, GlRenderer::kOrder);
+    subsystemAdded_ = true;
+    gRunning = true;
+    engine::Debug::Log("Window on " + videoDriver() + ", " + renderer_.description());
+
+    if (options.audio) {
+        SdlAudioOptions ao;
+        ao.forceDummy = options.dummyAudio;
+        std::string error;
+        if (auto backend = SdlAudioBackend::Create(ao, &error)) {
+            audio_ = backend.get();
+            engine::AudioSystem::Instance().SetBackend(std::move(backend));
+        } else {
+            engine::Debug::LogError(error + "; sound is off");
+        }
+    }
+    SDL_StopTextInput();
+    return {true, {}};
+}
+
+void SdlApp::Shutdown() {
+    if (!initialized()) return;
+    if (audio_ && &engine::AudioSystem::Instance().backend() == static_cast<engine::AudioBackend*>(audio_))
+        engine::AudioSystem::Instance().SetBackend(nullptr);
+    audio_ = nullptr;
+    input_.ReleaseAll();
+    if (subsystemAdded_) engine::Engine::Instance().RemoveSubsystem(&renderer_);
+    subsystemAdded_ = false;
+    SDL_GL_MakeCurrent(window_, context_);
+    renderer_.Shutdown();
+    SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+    context_ = nullptr;
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (options_.offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    engine::Screen::ResetResolution();
+    gRunning = false;
+}
+
+std::string SdlApp::videoDriver() const {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d ? d : "";
+}
+
+std::string SdlApp::audioDriver() const { return audio_ ? audio_->driverName() : std::string(); }
+
+void SdlApp::UpdateSize() {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    letterbox_.Update(ww, wh, dw, dh);
+    const Viewport& vp = letterbox_.viewport();
+    if (vp.width <= 0 || vp.height <= 0) return;  // minimised: keep the last size
+    renderer_.SetTargetSize(vp.width, vp.height);
+    engine::Screen::SetResolution(vp.width, vp.height);
+}
+
+void SdlApp::PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) {
+            engine::Application::Quit();
+            continue;
+        }
+        if (e.type == SDL_WINDOWEVENT) {
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateSize(); break;
+                case SDL_WINDOWEVENT_CLOSE: engine::Application::Quit(); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: input_.ReleaseAll(); break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    if (!minimized_) engine::Engine::Instance().NotifyPause(true);
+                    minimized_ = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    if (minimized_) engine::Engine::Instance().NotifyPause(false);
+                    minimized_ = false;
+                    break;
+                default: break;
+            }
+            continue;
+        }
+        input_.Handle(e);
+    }
+}
+
+void SdlApp::StepAndPresent(float dt) {
+    engine::Engine::Instance().Step(std::clamp(dt, 0.0f, options_.maxFrameTime));
+    if (!initialized()) return;  // a frame's code may shut the runner down
+    SDL_GL_MakeCurrent(window_, context_);
+    renderer_.Present(letterbox_);
+    SDL_GL_SwapWindow(window_);
+}
+
+void SdlApp::Frame(float dt) {
+    if (!initialized()) return;
+    PumpEvents();
+    StepAndPresent(dt);
+}
+
+long long SdlApp::Run(const std::function<bool()>& done) {
+    if (!initialized()) return 0;
+    engine::Application::SetPlaying(true);
+    auto nominal = [] {
+        const int fps = engine::Application::targetFrameRate();
+        return fps > 0 ? 1.0 / fps : 1.0 / 60.0;
+    };
+    pacer_.Restart();
+    pacer_.Pace(0);
+    double dt = nominal();
+    long long frames = 0;
+    while (initialized()) {
+        PumpEvents();
+        if (engine::Application::IsQuitRequested()) break;
+        if (done && done()) break;
+        StepAndPresent(static_cast<float>(dt));
+        ++frames;
+        if (engine::Application::IsQuitRequested()) break;
+        dt = pacer_.Pace(engine::Application::targetFrameRate());
+    }
+    if (engine::Application::IsQuitRequested()) engine::Engine::Instance().NotifyQuit();
+    return frames;
+}
+
+std::shared_ptr<engine::Texture2D> SdlApp::CaptureFrame() const {
+    if (!initialized()) return nullptr;
+    SDL_GL_MakeCurrent(window_, context_);
+    return renderer_.ReadFrame();
+}
+
+SdlResult SdlApp::Screenshot(const std::string& path) const {
+    std::shared_ptr<engine::Texture2D> frame = CaptureFrame();
+    if (!frame) return {false, path + ": no frame has been drawn"};
+    ImageWriteResult written = SdlImage::WritePng(*frame, path);
+    return {written.success, written.error};
+}
+
+bool DisplayAvailable() {
+    if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return false;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        const char* d = SDL_GetCurrentVideoDriver();
+        return d && std::strcmp(d, "offscreen") != 0 && std::strcmp(d, "dummy") != 0;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* d = SDL_GetCurrentVideoDriver();
+    const bool shows = d && std::strcmp(d, "offscreen") != 0 && std::strcmp(d, "dummy") != 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return shows;
+}
+
+}  // namespace platform

@@ -1,0 +1,119 @@
+#include "platform/sdl/SdlImage.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+#include "engine/core/Debug.h"
+
+namespace platform {
+
+namespace {
+
+void EnsureInit() {
+    // Loads the PNG and JPEG codecs once; formats that fail to load are reported by the decode.
+    static const bool done = (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG), true);
+    (void)done;
+}
+
+// Takes ownership of `surface` (may be null: the SDL error is reported).
+engine::ImageDecodeResult FromSurface(SDL_Surface* surface, std::string name) {
+    engine::ImageDecodeResult result;
+    if (surface == nullptr) {
+        result.error = IMG_GetError();
+        if (result.error.empty()) result.error = "unreadable picture";
+        return result;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(surface);
+    if (rgba == nullptr) {
+        result.error = SDL_GetError();
+        return result;
+    }
+    const int w = rgba->w, h = rgba->h;
+    const size_t row = static_cast<size_t>(w) * 4;
+    std::vector<uint8_t> pixels(row * static_cast<size_t>(h));
+    SDL_LockSurface(rgba);
+    const auto* src = static_cast<const uint8_t*>(rgba->pixels);
+    // SDL surfaces run top-down; textures bottom-up.
+    for (int y = 0; y < h; ++y)
+        std::memcpy(pixels.data() + static_cast<size_t>(h - 1 - y) * row, src + static_cast<size_t>(y) * rgba->pitch, row);
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    result.texture = engine::Texture2D::FromPixels(w, h, std::move(pixels), std::move(name));
+    result.success = result.texture != nullptr;
+    if (!result.success) result.error = "picture size mismatch";
+    return result;
+}
+
+}  // namespace
+
+engine::ImageDecodeResult SdlImage::LoadFile(const std::string& path) {
+    EnsureInit();
+    engine::ImageDecodeResult result = FromSurface(IMG_Load(path.c_str()), std::filesystem::path(path).stem().string());
+    if (!result.success) result.error = path + ": " + result.error;
+    return result;
+}
+
+engine::ImageDecodeResult SdlImage::LoadBytes(std::span<const uint8_t> bytes, std::string name) {
+    EnsureInit();
+    if (bytes.empty()) return {false, "no picture data", nullptr};
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return {false, "picture data too large", nullptr};
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (rw == nullptr) return {false, SDL_GetError(), nullptr};
+    return FromSurface(IMG_Load_RW(rw, 1), std::move(name));
+}
+
+bool SdlImage::Decode(engine::Texture2D& texture, std::string* error) {
+    if (texture.isDecoded()) return true;
+    engine::ImageDecodeResult decoded = LoadFile(texture.sourcePath());
+    if (!decoded.success) {
+        if (error) *error = decoded.error;
+        return false;
+    }
+    const engine::Texture2D& t = *decoded.texture;
+    return texture.SetPixelData(t.width(), t.height(), std::vector<uint8_t>(t.pixels()));
+}
+
+std::shared_ptr<engine::Sprite> SdlImage::LoadSprite(const std::string& path) {
+    engine::ImageDecodeResult decoded = LoadFile(path);
+    if (!decoded.success) {
+        engine::Debug::LogError(decoded.error);
+        return nullptr;
+    }
+    return engine::Sprite::Create(decoded.texture);
+}
+
+std::shared_ptr<engine::Sprite> SdlImage::LoadSprite(std::span<const uint8_t> bytes, std::string name) {
+    engine::ImageDecodeResult decoded = LoadBytes(bytes, name);
+    if (!decoded.success) {
+        engine::Debug::LogError(name + ": " + decoded.error);
+        return nullptr;
+    }
+    return engine::Sprite::Create(decoded.texture);
+}
+
+ImageWriteResult SdlImage::WritePng(const engine::Texture2D& texture, const std::string& path) {
+    EnsureInit();
+    const int w = texture.width(), h = texture.height();
+    if (w <= 0 || h <= 0 || texture.pixels().size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
+        return {false, path + ": no pixels to write"};
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return {false, path + ": " + SDL_GetError()};
+    const size_t row = static_cast<size_t>(w) * 4;
+    SDL_LockSurface(surface);
+    auto* dst = static_cast<uint8_t*>(surface->pixels);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(dst + static_cast<size_t>(y) * surface->pitch, texture.pixels().data() + static_cast<size_t>(h - 1 - y) * row, row);
+    SDL_UnlockSurface(surface);
+    const int rc = IMG_SavePNG(surface, path.c_str());
+    SDL_FreeSurface(surface);
+    if (rc != 0) return {false, path + ": " + IMG_GetError()};
+    return {true, {}};
+}
+
+}  // namespace platform

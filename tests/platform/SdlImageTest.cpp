@@ -1,0 +1,88 @@
+// Pictures decode through SDL_image into textures with their rows bottom-up, from files and
+// from bytes, PNG and JPEG; frames written as PNG read back unchanged.
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/sdl/SdlImage.h"
+#include "support/TempDir.h"
+
+using engine::Color;
+using engine::Texture2D;
+using platform::SdlImage;
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(SdlImageTest, PngRoundTripsThroughFilesAndBytesRowsBottomUp) {
+    // 3 x 2, every pixel different, one half transparent; row 0 is the bottom row.
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 6; ++i) rgba.insert(rgba.end(), {uint8_t(40 * i), uint8_t(255 - 40 * i), uint8_t(i * 7), uint8_t(i == 4 ? 128 : 255)});
+    auto picture = Texture2D::FromPixels(3, 2, rgba, "picture");
+    testing_support::TempDir dir;
+    const std::string path = dir.file("tail_cat.png");
+    ASSERT_TRUE(SdlImage::WritePng(*picture, path).success);
+
+    engine::ImageDecodeResult fromFile = SdlImage::LoadFile(path);
+    ASSERT_TRUE(fromFile.success) << fromFile.error;
+    EXPECT_EQ(fromFile.texture->name(), "tail_cat");
+    EXPECT_EQ(fromFile.texture->width(), 3);
+    EXPECT_EQ(fromFile.texture->pixels(), rgba);
+
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    engine::ImageDecodeResult fromBytes = SdlImage::LoadBytes(bytes, "bundled");
+    ASSERT_TRUE(fromBytes.success) << fromBytes.error;
+    EXPECT_EQ(fromBytes.texture->pixels(), rgba);
+
+    auto reference = Texture2D::FromSourcePath(path);
+    EXPECT_FALSE(reference->isDecoded());
+    ASSERT_TRUE(SdlImage::Decode(*reference));
+    EXPECT_EQ(reference->pixels(), rgba);
+    auto sprite = SdlImage::LoadSprite(path);
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->rect().width, 3);
+}
+
+TEST(SdlImageTest, JpegDecodesAndBadDataIsAnError) {
+    // A JPEG made by SDL_image: red at the top, blue at the bottom.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(s, nullptr);
+    SDL_Rect top{0, 0, 16, 8}, bottom{0, 8, 16, 8};
+    SDL_FillRect(s, &top, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+    SDL_FillRect(s, &bottom, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+    testing_support::TempDir dir;
+    const std::string path = dir.file("photo.jpg");
+    ASSERT_EQ(IMG_SaveJPG(s, path.c_str(), 95), 0) << IMG_GetError();
+    SDL_FreeSurface(s);
+
+    engine::ImageDecodeResult jpeg = SdlImage::LoadBytes(ReadFile(path), "photo");
+    ASSERT_TRUE(jpeg.success) << jpeg.error;
+    const Color low = jpeg.texture->GetPixel(8, 2), high = jpeg.texture->GetPixel(8, 13);
+    EXPECT_GT(low.b, 0.8f);
+    EXPECT_LT(low.r, 0.2f);
+    EXPECT_GT(high.r, 0.8f);
+    EXPECT_LT(high.b, 0.2f);
+
+    const std::vector<uint8_t> junk{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'};
+    EXPECT_FALSE(SdlImage::LoadBytes(junk).success);
+    engine::ImageDecodeResult missing = SdlImage::LoadFile(dir.file("missing.png"));
+    EXPECT_FALSE(missing.success);
+    EXPECT_NE(missing.error.find("missing.png"), std::string::npos);
+    auto reference = Texture2D::FromSourcePath(dir.file("missing.png"));
+    std::string error;
+    EXPECT_FALSE(SdlImage::Decode(*reference, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(reference->isDecoded());
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The desktop renderer draws a small lit, fogged scene the way the engine describes it: pictures
+// are read back from the frame and checked where the engine's camera says things are.
+// Runs under an X server (xvfb-run) or, without one, on SDL's offscreen driver; skips when no
+// OpenGL 3.3 context can be made.
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Screen.h"
+#include "platform/sdl/SdlApp.h"
+#include "platform/sdl/SdlImage.h"
+#include "support/EngineTest.h"
+#include "support/TempDir.h"
+
+using namespace engine;
+
+namespace {
+
+const Color kBackground{0.1f, 0.1f, 0.3f};
+const Color kFog{0.8f, 0.8f, 0.8f};
+
+float Distance(Color a, Color b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+
+class SdlRenderTest : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Application::ClearQuitRequest();
+        platform::SdlAppOptions options;
+        options.offscreen = !platform::DisplayAvailable();
+        options.audio = false;
+        platform::SdlResult r = app_.Init(options);
+        if (!r.success) GTEST_SKIP() << "no OpenGL 3.3 context: " << r.error;
+    }
+    void TearDown() override {
+        app_.Shutdown();
+        Application::ClearQuitRequest();
+        EngineTest::TearDown();
+    }
+
+    // A camera looking down the +Z axis over a long floor, one directional light, linear fog.
+    Camera* MakeStage() {
+        GameObject* camGo = GameObject::Create("Main Camera");
+        camGo->set_tag("MainCamera");
+        camGo->transform()->set_position({0, 1.5f, -6});
+        camGo->transform()->set_eulerAngles({8, 0, 0});
+        Camera* cam = camGo->AddComponent<Camera>();
+        cam->set_backgroundColor(kBackground);
+
+        GameObject* sun = GameObject::Create("Directional Light");
+        sun->transform()->set_eulerAngles({30, 0, 0});
+        sun->AddComponent<Light>()->set_color(Color::white());
+
+        RenderSettings::set_ambientLight({0.2f, 0.2f, 0.2f});
+        RenderSettings::set_fog(true);
+        RenderSettings::set_fogMode(FogMode::Linear);
+        RenderSettings::set_fogColor(kFog);
+        RenderSettings::set_fogStartDistance(12);
+        RenderSettings::set_fogEndDistance(30);
+
+        GameObject* floor = CreatePrimitive(PrimitiveType::Plane);
+        floor->transform()->set_position({0, -0.5f, 40});
+        floor->transform()->set_localScale({2, 1, 10});
+        floor->GetComponent<MeshRenderer>()->material()->set_color({0.5f, 0.5f, 0.5f});
+        return cam;
+    }
+
+    static GameObject* Cube(Vector3 at, const std::shared_ptr<Material>& material) {
+        GameObject* cube = CreatePrimitive(PrimitiveType::Cube);
+        cube->transform()->set_position(at);
+        cube->GetComponent<MeshRenderer>()->set_sharedMaterial(material);
+        return cube;
+    }
+
+    // The drawn colour where `world` appears.
+    static Color At(const Texture2D& frame, const Camera& cam, Vector3 world) {
+        const Vector3 s = cam.WorldToScreenPoint(world);
+        return frame.GetPixel(static_cast<int>(s.x), static_cast<int>(s.y));
+    }
+
+    platform::SdlApp app_;
+};
+
+TEST_F(SdlRenderTest, LitCubesFogAndBackgroundLandWhereTheCameraSaysAndMaterialsBatch) {
+    Camera* cam = MakeStage();
+    auto red = std::make_shared<Material>("Standard", "Red");
+    red->set_color(Color::red());
+    auto shared = std::make_shared<Material>("Standard", "Shared");
+    shared->set_color(Color::green());
+    Cube({0, 0, 0}, red);
+    GameObject* left = Cube({-1.6f, 0, 0}, shared);
+    GameObject* right = Cube({1.6f, 0, 0}, shared);
+    GameObject* mirrored = Cube({-1.6f, 1.6f, 0}, shared);
+    mirrored->transform()->set_localScale({-1, 1, 1});
+    Cube({1.6f, 1.6f, 0}, shared);
+    // The right cube takes its own material instance and turns blue; the shared one stays green.
+    right->GetComponent<MeshRenderer>()->material()->set_color(Color::blue());
+
+    app_.Frame(1.0f / 60);
+    std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width(), Screen::width());
+    EXPECT_EQ(frame->height(), Screen::height());
+    EXPECT_EQ(static_cast<float>(frame->width()) / static_cast<float>(frame->height()), 9.0f / 16.0f);
+
+    const Vector3 face{0, 0, -0.5f};  // the front face's centre, seen by the camera
+    const Color centre = At(*frame, *cam, face);
+    EXPECT_GT(centre.r, 0.8f);
+    EXPECT_LT(centre.g, 0.15f);
+    EXPECT_LT(centre.b, 0.15f);
+    const Color l = At(*frame, *cam, left->transform()->position() + face);
+    const Color r = At(*frame, *cam, right->transform()->position() + face);
+    EXPECT_GT(l.g, 0.8f);
+    EXPECT_LT(l.b, 0.15f);
+    EXPECT_GT(r.b, 0.8f) << "the instance's colour";
+    EXPECT_LT(r.g, 0.15f) << "not the shared colour";
+    const Color m = At(*frame, *cam, mirrored->transform()->position() + face);
+    EXPECT_GT(m.g, 0.8f) << "a mirrored cube keeps its front faces";
+
+    // Lambert plus ambient: the light comes down at 30 degrees along +Z, so the top face gets
+    // sin 30 = 0.5 of it, a face across the light's path none (ambient 0.2 only).
+    EXPECT_NEAR(At(*frame, *cam, {0, 0.5f, -0.1f}).r, 0.5f + 0.2f, 0.03f);
+    EXPECT_NEAR(At(*frame, *cam, {-1.1f, 0, 0}).g, 0.2f, 0.03f);
+
+    const Color farFloor = At(*frame, *cam, {0, -0.5f, 70});
+    EXPECT_LT(Distance(farFloor, kFog), 0.03f) << "fully fogged beyond the fog's end";
+    const Color nearFloor = At(*frame, *cam, {0, -0.5f, -2});
+    EXPECT_GT(Distance(nearFloor, kFog), 0.1f) << "no fog before its start";
+    EXPECT_LT(Distance(frame->GetPixel(frame->width() / 2, frame->height() - 2), kBackground), 0.01f)
+        << "the sky is the camera's background colour";
+
+    // Floor, red, the three cubes still on the shared material in one call (the mirrored one
+    // apart: its triangles wind the other way), the blue instance.
+    EXPECT_EQ(app_.renderer().stats().drawCalls, 5);
+    EXPECT_EQ(app_.renderer().stats().instances, 6);
+    if (const char* keep = std::getenv("CADENZO_KEEP_SCREENSHOT")) app_.Screenshot(keep);
+
+    shared->set_color(Color::yellow());
+    app_.Frame(1.0f / 60);
+    frame = app_.CaptureFrame();
+    const Color l2 = At(*frame, *cam, left->transform()->position() + face);
+    EXPECT_GT(l2.r, 0.8f) << "a change to the shared material shows on every holder";
+    EXPECT_GT(At(*frame, *cam, right->transform()->position() + face).b, 0.8f) << "but not on the instance";
+}
+
+TEST_F(SdlRenderTest, MainTextureFromAFileIsDecodedAndKeepsItsRowsTheRightWayUp) {
+    Camera* cam = MakeStage();
+    RenderSettings::set_fog(false);
+    // Bottom half yellow, top half cyan.
+    auto picture = std::make_shared<Texture2D>(8, 8, "TwoTone");
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) picture->SetPixel(x, y, y < 4 ? Color{1, 1, 0} : Color{0, 1, 1});
+    testing_support::TempDir dir;
+    ASSERT_TRUE(platform::SdlImage::WritePng(*picture, dir.file("two_tone.png")).success);
+
+    auto material = std::make_shared<Material>("Unlit/Texture", "Picture");
+    material->set_mainTexture(Texture2D::FromSourcePath(dir.file("two_tone.png")));
+    GameObject* quad = CreatePrimitive(PrimitiveType::Quad);
+    quad->transform()->set_position({0, 0.5f, -2});
+    quad->transform()->set_localScale({2, 2, 1});
+    quad->GetComponent<MeshRenderer>()->set_sharedMaterial(material);
+
+    app_.Frame(1.0f / 60);
+    std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(material->mainTexture()->isDecoded());
+    EXPECT_LT(Distance(At(*frame, *cam, {0, 0.0f, -2}), {1, 1, 0}), 0.02f) << "lower half";
+    EXPECT_LT(Distance(At(*frame, *cam, {0, 1.0f, -2}), {0, 1, 1}), 0.02f) << "upper half";
+}
+
+TEST_F(SdlRenderTest, ParticlesShowAsQuadsAndScreenshotWritesTheFrame) {
+    Camera* cam = MakeStage();
+    RenderSettings::set_fog(false);
+    GameObject* fx = GameObject::Create("Burst");
+    fx->transform()->set_position({0, 2.5f, 0});
+    auto* ps = fx->AddComponent<ParticleSystem>();
+    ps->main.startSpeed = 0;
+    ps->main.startSize = 0.6f;
+    ps->main.startLifetime = 10;
+    ps->main.startColor = Color::white();
+    ps->emission.rateOverTime = 0;
+    ps->emission.bursts = {{0.0f, 5}};
+    ps->Play();
+
+    app_.Frame(1.0f / 60);
+    ASSERT_GT(ps->particleCount(), 0);
+    std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_GT(app_.renderer().stats().particles, 0);
+    EXPECT_LT(Distance(At(*frame, *cam, {0, 2.5f, 0}), Color::white()), 0.05f);
+
+    testing_support::TempDir dir;
+    const std::string path = dir.file("shot.png");
+    platform::SdlResult shot = app_.Screenshot(path);
+    ASSERT_TRUE(shot.success) << shot.error;
+    engine::ImageDecodeResult png = platform::SdlImage::LoadFile(path);
+    ASSERT_TRUE(png.success) << png.error;
+    ASSERT_EQ(png.texture->width(), frame->width());
+    ASSERT_EQ(png.texture->height(), frame->height());
+    EXPECT_EQ(png.texture->pixels(), frame->pixels());
+}
+
+TEST_F(SdlRenderTest, AResizedWindowKeepsTheViewAtNineBySixteen) {
+    MakeStage();
+    struct Case {
+        int w, h, screenW, screenH;
+    } cases[] = {{810, 720, 405, 720}, {405, 1000, 405, 720}, {900, 1600, 900, 1600}};
+    for (const Case& c : cases) {
+        SDL_SetWindowSize(app_.window(), c.w, c.h);
+        // An X server reports the new size with an event that may take a few frames to arrive.
+        for (int i = 0; i < 50 && Screen::width() != c.screenW; ++i) {
+            app_.Frame(1.0f / 60);
+            if (Screen::width() != c.screenW) SDL_Delay(10);
+        }
+        app_.Frame(1.0f / 60);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(app_.window(), &ww, &wh);
+        if (ww != c.w || wh != c.h) GTEST_SKIP() << "the video driver does not resize windows";
+        EXPECT_EQ(Screen::width(), c.screenW) << c.w << "x" << c.h;
+        EXPECT_EQ(Screen::height(), c.screenH) << c.w << "x" << c.h;
+        std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->width(), c.screenW);
+        EXPECT_EQ(frame->height(), c.screenH);
+    }
+}
+
+struct QuitCounter : MonoBehaviour {
+    int quits = 0;
+    void OnApplicationQuit() override { ++quits; }
+};
+
+TEST_F(SdlRenderTest, ClosingTheWindowEndsRunAndTellsTheGame) {
+    auto* counter = GameObject::Create("Counter")->AddComponent<QuitCounter>();
+    int asked = 0;
+    const long long frames = app_.Run([&] {
+        if (++asked == 3) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+        return asked > 10;  // a safety net; the quit comes first
+    });
+    EXPECT_EQ(frames, 3);
+    EXPECT_TRUE(Application::IsQuitRequested());
+    EXPECT_EQ(counter->quits, 1);
+}
+
+}  // namespace
