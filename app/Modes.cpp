@@ -37,9 +37,11 @@ int RunHeadless(const Options& o) {
 }
 
 int RunGame(const Options& o) {
-    // Until the desktop backend and the menus are in, playing means the headless run of the level.
+    if (CanOpenWindow() || !o.screenshot.empty()) return RunWindowed(o);
+    // No display: the level runs headless by itself, as a demonstration.
     Options headless = o;
     if (headless.taps.empty()) headless.autoPlay = true;
+    std::cerr << "cadenzo: no display; running the level headless (use --headless to choose this)\n";
     return RunHeadless(headless);
 }
 

@@ -18,6 +18,9 @@ struct Options {
     bool autoPlay = false;
     std::vector<float> taps;
     float maxSeconds = 0.0f;
+    // Windowed: stop after this many frames (0: run until quit) and write the last one as a PNG.
+    long long frames = 0;
+    std::string screenshot;
 };
 
 /// Engine and game start-up shared by the modes that play: resources, scenes, components, record.
@@ -29,6 +32,10 @@ int RunPrintRecord(const Options& options);
 int RunFetchCommand(const Options& options);
 /// Plays a level without a window (the headless demo).
 int RunHeadless(const Options& options);
+/// Plays a level in a window (or, for screenshots without a display, SDL's offscreen driver).
+int RunWindowed(const Options& options);
+/// True when a display is there to open a window on.
+bool CanOpenWindow();
 /// Plays the game.
 int RunGame(const Options& options);
 

@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     cli.add_flag("--auto", opt.autoPlay, "Let the level's turn triggers steer the line");
     cli.add_option("--taps", opt.taps, "Run-clock seconds of scripted taps, comma separated")->delimiter(',');
     cli.add_option("--max-seconds", opt.maxSeconds, "Stop the run after this many seconds of game time");
+    cli.add_option("--frames", opt.frames, "Windowed: stop after this many frames");
+    cli.add_option("--screenshot", opt.screenshot, "Windowed: write the last frame to this PNG file");
 
     CLI11_PARSE(cli, argc, argv);
 

@@ -1,0 +1,146 @@
+// A level played in a window: the level shows and waits for a tap, the run goes, and after a death
+// or a win the next tap starts the level again. The menus are drawn by the panels; until they are,
+// the end of a run is the level's own end step (the panel it asks for is logged).
+
+#include <cstdio>
+#include <iostream>
+
+#include "app/Modes.h"
+#include "engine/core/Application.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputInjector.h"
+#include "engine/scene/AsyncOperation.h"
+#include "game/data/PlayerLocalData.h"
+#include "game/gameplay/AudioManager.h"
+#include "game/gameplay/GameManager.h"
+#include "game/gameplay/LineController.h"
+#include "game/ui/UIManager.h"
+#include "platform/sdl/SdlApp.h"
+
+namespace app {
+namespace {
+
+using game::GameManager;
+using game::LineController;
+using game::UIManager;
+
+enum class Phase { Loading, WaitingForTap, Running, Ended };
+
+class LevelSession {
+public:
+    explicit LevelSession(const Options& o) : options_(o) {}
+
+    /// Called before every frame; returns true to stop.
+    bool BeforeFrame() {
+        GameManager* gm = GameManager::Instance();
+        const bool tapped = engine::Input::GetMouseButtonDown(0) || engine::Input::GetKeyDown(engine::KeyCode::Space);
+        if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) engine::Application::Quit();
+        ++frames_;
+        switch (phase_) {
+        case Phase::Loading:
+            if (!load_) {
+                load_ = gm->PreloadLoadingScene(scene());
+                if (!load_) {
+                    error_ = "the level scene \"" + scene() + "\" cannot be loaded (see the log)";
+                    return true;
+                }
+            }
+            if (load_->isDone()) {
+                if (!load_->error().empty() || !gm->lineController) {
+                    error_ = "the level scene \"" + scene() + "\" failed to load: " +
+                             (load_->error().empty() ? "it has no line" : load_->error());
+                    return true;
+                }
+                load_.reset();
+                phase_ = Phase::WaitingForTap;
+                if (options_.autoPlay || !options_.taps.empty()) Start();
+            }
+            break;
+        case Phase::WaitingForTap:
+            if (tapped) Start();
+            break;
+        case Phase::Running: {
+            LineController* line = gm->lineController.get();
+            if (!line || line->lineStatus == LineController::Idle) {
+                phase_ = Phase::Ended;
+                break;
+            }
+            while (nextTap_ < options_.taps.size() && line->timeCount + 1.0f / 60 >= options_.taps[nextTap_]) {
+                engine::InputInjector::TapKey(engine::KeyCode::Space);
+                ++nextTap_;
+            }
+            break;
+        }
+        case Phase::Ended:
+            // The end step opens its panel one second after the run ends; a tap after that replays.
+            if (tapped && (UIManager::Instance()->IsActive(UIManager::SUCCEDPANEL) ||
+                           UIManager::Instance()->IsActive(UIManager::REVIVEPANEL))) {
+                UIManager::Instance()->HidePanel(UIManager::SUCCEDPANEL, false);
+                UIManager::Instance()->HidePanel(UIManager::REVIVEPANEL, false);
+                phase_ = Phase::Loading;
+            }
+            break;
+        }
+        return options_.frames > 0 && frames_ >= options_.frames;
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    std::string scene() const { return options_.scene.empty() ? std::string("Minuet") : options_.scene; }
+
+    void Start() {
+        GameManager* gm = GameManager::Instance();
+        gm->IsRevive = false;
+        gm->gameStart();
+        if (options_.autoPlay) gm->IsAuto = true;
+        // The tap that started the run is still held: it must not also turn the line.
+        if (LineController* line = gm->lineController.get()) line->keydown = true;
+        nextTap_ = 0;
+        phase_ = Phase::Running;
+    }
+
+    Options options_;
+    Phase phase_ = Phase::Loading;
+    std::shared_ptr<engine::AsyncOperation> load_;
+    size_t nextTap_ = 0;
+    long long frames_ = 0;
+    std::string error_;
+};
+
+}  // namespace
+
+int RunWindowed(const Options& o) {
+    platform::SdlApp sdl;
+    platform::SdlAppOptions sdlOptions;
+    sdlOptions.offscreen = !platform::DisplayAvailable();
+    if (auto r = sdl.Init(sdlOptions); !r.success) {
+        std::cerr << "cadenzo: cannot open the window: " << r.error << "\n";
+        return 1;
+    }
+    StartGame();
+    game::AudioManager* audio = game::AudioManager::Instance();
+    audio->turnBGM = game::PlayerLocalData::GetOpenBGM();
+    audio->turnSound = game::PlayerLocalData::GetOpenSound();
+
+    LevelSession session(o);
+    sdl.Run([&] { return session.BeforeFrame(); });
+    int status = 0;
+    if (!session.error().empty()) {
+        std::cerr << "cadenzo: " << session.error() << "\n";
+        status = 3;
+    } else if (!o.screenshot.empty()) {
+        if (auto r = sdl.Screenshot(o.screenshot); !r.success) {
+            std::cerr << "cadenzo: cannot write the screenshot: " << r.error << "\n";
+            status = 1;
+        }
+    }
+    sdl.Shutdown();
+    return status;
+}
+
+bool CanOpenWindow() { return platform::DisplayAvailable(); }
+
+}  // namespace app
