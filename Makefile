@@ -31,7 +31,7 @@ asan: deps
 TSAN_TESTS := Loom|DownloadMgr|Downloader|Fetch|WebRequest|HttpClient|PlayerPrefs
 tsan: deps
 	cmake --preset tsan && cmake --build --preset tsan -j $(JOBS) --target engine_tests game_tests save_soak \
-	  && ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
+	  && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
 
 bench: build
 	./$(BUILD_DIR)/bench/bench_engine --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
