@@ -7,7 +7,8 @@
 
 #include "engine/scene/SceneLoader.h"
 #include "game/GameComponents.h"
-#include "game/data/PlayerLocalData.h"
+#include "engine/core/GameObject.h"
+#include "game/toolkit/common/SDKManager.h"
 #include "game/data/RecordTool.h"
 #include "game/gameplay/HeadlessDemo.h"
 #include "game/toolkit/download/FetchCommand.h"
@@ -23,7 +24,8 @@ int RunFetchCommand(const Options& o) {
 void StartGame() {
     engine::SceneLoader::Install();
     game::RegisterGameComponents();
-    game::PlayerLocalData::PullData();
+    // The toolkit's root object: persistent, loads the player record, starts the services.
+    engine::GameObject::Create("SDKManager")->AddComponent<game::SDKManager>();
 }
 
 int RunHeadless(const Options& o) {
