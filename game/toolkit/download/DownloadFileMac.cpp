@@ -1,4 +1,5 @@
 #include "game/toolkit/download/DownloadFileMac.h"
+#include "game/toolkit/tools/detail/FileDigest.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -86,32 +87,7 @@ bool moveToStart(int fd, int64_t from, int64_t length, std::string& error) {
 }
 
 std::optional<std::string> md5Hex(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(ctx, EVP_md5(), nullptr);
-    std::vector<uint8_t> block(DownloadFileMac::Md5ReadLen);
-    bool failed = false;
-    for (;;) {
-        ssize_t n = ::read(fd, block.data(), block.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) failed = true;
-        if (n <= 0) break;
-        EVP_DigestUpdate(ctx, block.data(), static_cast<size_t>(n));
-    }
-    ::close(fd);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(ctx, digest, &length);
-    EVP_MD_CTX_free(ctx);
-    if (failed) return std::nullopt;
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
+    return detail::FileDigestHex(path, EVP_md5(), DownloadFileMac::Md5ReadLen);
 }
 
 int32_t clampSize(int64_t n) { return static_cast<int32_t>(std::min(n, kMaxSize)); }

@@ -1,4 +1,5 @@
 #include "game/toolkit/tools/FileTool.h"
+#include "game/toolkit/tools/detail/FileDigest.h"
 
 #include <openssl/evp.h>
 
@@ -84,27 +85,7 @@ bool writeAll(const std::string& path, const std::string& bytes) {
 }
 
 std::optional<std::string> sha256Hex(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return std::nullopt;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
-    unsigned char buffer[16384];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) EVP_DigestUpdate(ctx, buffer, n);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(ctx, digest, &length);
-    EVP_MD_CTX_free(ctx);
-    if (failed) return std::nullopt;
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
+    return detail::FileDigestHex(path, EVP_sha256());
 }
 
 // Writes `body` into `savePath` in blocks; one block per call.
