@@ -1,0 +1,1182 @@
+#include "tools/level_gen/LevelBuilder.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "tools/level_gen/Path.h"
+
+namespace level_gen {
+namespace {
+
+// How the line meets the volumes. The line is a unit cube; the ground test reaches 0.65 below its
+// centre, so the floor's top is half a unit below the line's centre.
+constexpr double kLineHalf = 0.5;
+/// Trigger volumes: across the path (at least; a unit wider than the floor), height, along the
+/// path (units).
+constexpr double kVolumeAcross = 3.0;
+constexpr double kVolumeHeight = 3.0;
+constexpr double kVolumeDepth = 1.0;
+constexpr double kTaperDepth = 0.5;
+/// Seconds from the line's first touch of a turn volume to the turn itself: the touch is seen at
+/// the next fixed step (a frame later), the turn routine waits 0.05 s (three frames), and on
+/// average the touch comes half a frame into the frame that moves the line into the volume.
+constexpr double kTaperLead = 0.075;
+/// How far a volume meant for the line may be entered before or after its planned time (s).
+constexpr double kEntryTolerance = 0.15;
+/// Margin by which the line's course must clear volumes and solids not meant for it (units).
+constexpr double kClearance = 0.3;
+/// The kill volume lies this far below the ground and reaches this far beyond the level.
+constexpr double kWallDepth = 20.0;
+constexpr double kWallMargin = 40.0;
+/// Gravity the jump arcs are planned with (the physics default).
+constexpr double kGravity = 9.81;
+
+const std::set<std::string> kLayoutKeys{"side", "off", "at", "until", "count", "height", "size",
+                                        "colour", "name", "trigger", "power", "angle"};
+
+// The level's palette.
+const char* const kFloorColour = "#F3E4C8";
+const char* const kLineColour = "#FFB031";
+const char* const kPieceColours[] = {"#F6B7A8", "#A8D8C8", "#F9D98C", "#B9C6F2", "#E9A6C9", "#C7E59A"};
+const char* const kGemColour = "#6FE3FF";
+const char* const kCrownColour = "#FFD24A";
+const char* const kMarkerColour = "#FFFFFF";
+const char* const kSkyColour = "#F7EBD5";
+
+Json FieldValue(const std::string& text) {
+    if (text == "true") return true;
+    if (text == "false") return false;
+    if (auto n = ParseNumber(text)) return *n;
+    if (auto v = ParseVec3(text)) return ToJson(*v);
+    return text;
+}
+
+/// The entry's component fields: every key that does not place things.
+Json Fields(const Entry& e) {
+    Json f = Json::object();
+    for (const auto& [key, value] : e.params)
+        if (!kLayoutKeys.count(key)) f[key] = FieldValue(value);
+    return f;
+}
+
+/// Seconds for messages ("20.75").
+std::string Secs(double s) { return fmt::format("{:.2f}", s); }
+
+/// A small deterministic generator for scattered starting poses (the same level every build).
+class Scatter {
+public:
+    explicit Scatter(uint32_t seed) : state_(seed * 2654435761u + 1u) {}
+    double Next(double lo, double hi) {
+        state_ = state_ * 1664525u + 1013904223u;
+        return lo + (hi - lo) * ((state_ >> 8) / 16777216.0);
+    }
+
+private:
+    uint32_t state_;
+};
+
+class Builder {
+public:
+    Builder(const Chart& chart, EngineSupport& engine, const std::vector<std::string>& tailTextures)
+        : c_(chart), e_(engine), textures_(tailTextures) {}
+
+    LevelResult Run() {
+        LevelResult r;
+        if (!Plan() || !Floors() || !Entries() || !Turns() || !Line2() || !Check()) {
+            r.error = error_;
+            return r;
+        }
+        r.scene = Scene();
+        r.summary = Summary();
+        r.success = true;
+        return r;
+    }
+
+private:
+    struct Volume {
+        std::string what;
+        Box box;
+        bool forLine = true;
+        bool forLine2 = false;
+        /// Run-clock time the line should first touch it (NaN: no planned time).
+        double expect = std::numeric_limits<double>::quiet_NaN();
+        int line = 0;
+    };
+    struct Area {
+        std::string what;
+        Box box;
+        int line = 0;
+    };
+    struct Place {
+        Vec3 pos;
+        double yaw = 0;
+    };
+
+    bool Fail(int line, const std::string& message) {
+        error_ = line > 0 ? c_.Where(line, message) : c_.source + ": " + message;
+        return false;
+    }
+
+    std::optional<double> Num(const Entry& e, const std::string& key, double fallback) {
+        if (!e.Has(key)) return fallback;
+        auto v = ParseNumber(e.Get(key));
+        if (!v) Fail(e.line, key + " must be a number, found '" + e.Get(key) + "'");
+        return v;
+    }
+    std::optional<double> TimeKey(const Entry& e, const std::string& key, double fallback) {
+        if (!e.Has(key)) return fallback;
+        auto v = c_.ParseTime(e.Get(key), e.time);
+        if (!v) Fail(e.line, key + " must be a time, found '" + e.Get(key) + "'");
+        return v;
+    }
+    std::string Colour(const Entry& e, int index) {
+        return e.Get("colour", kPieceColours[static_cast<size_t>(index) % std::size(kPieceColours)]);
+    }
+
+    // --- plan: the course ---
+
+    bool Plan() {
+        speed_ = 5.0 * c_.speed;
+        ground_ = c_.start.y - kLineHalf;
+        width_ = 2.0;
+        if (c_.floor.count("width")) {
+            auto w = ParseNumber(c_.floor.at("width"));
+            if (!w || *w < 1.0) return Fail(0, "floor width must be a number of at least 1 (the line's width)");
+            width_ = *w;
+        }
+        thickness_ = 1.0;
+        if (c_.floor.count("thickness")) {
+            auto th = ParseNumber(c_.floor.at("thickness"));
+            if (!th || *th <= 0) return Fail(0, "floor thickness must be positive");
+            thickness_ = *th;
+        }
+        floorColour_ = c_.floor.count("colour") ? c_.floor.at("colour") : kFloorColour;
+        // Wherever the line runs on the floor, it passes through the volumes across the path.
+        across_ = std::max(kVolumeAcross, width_ + 1.0);
+
+        const Entry* end = nullptr;
+        const Entry* finish = nullptr;
+        for (const Entry& e : c_.entries) {
+            if (e.directive == "end") {
+                if (end) return Fail(e.line, "a level has one end volume");
+                end = &e;
+            } else if (e.directive == "finish") {
+                if (finish) return Fail(e.line, "a level has one finish");
+                finish = &e;
+            }
+        }
+        if (!end) return Fail(0, "the chart has no end (the \"Endding\" volume)");
+        if (!finish) return Fail(0, "the chart has no finish (the \"Destination\")");
+        endTime_ = end->time;
+        finishTime_ = finish->time;
+        if (endTime_ <= c_.turns.back() + 0.3)
+            return Fail(end->line, "the end volume must come at least 0.3 s after the last turn");
+        if (finishTime_ <= endTime_ + 0.5) return Fail(finish->line, "the finish must come at least 0.5 s after the end");
+        if (finishTime_ > c_.musicLength - 1.0)
+            return Fail(finish->line, "the run must end at least 1 s before the music does (" +
+                                          Secs(c_.musicLength) + " s)");
+        for (size_t i = 1; i < c_.turns.size(); ++i)
+            if (c_.turns[i] - c_.turns[i - 1] < 0.35)
+                return Fail(c_.turnLines[i], "turns less than 0.35 s apart leave no room for their volumes");
+        if (c_.turns.front() < 0.5) return Fail(c_.turnLines.front(), "the first turn must come at least 0.5 s in");
+
+        const double lastYaw = c_.turns.size() % 2 == 1 ? 90.0 : 0.0;
+        endYaw_ = lastYaw;
+        if (end->Has("angle")) {
+            auto a = ParseNumber(end->Get("angle"));
+            if (!a) return Fail(end->line, "angle must be a number of degrees");
+            endYaw_ = *a;
+        }
+        endField_ = Fields(*end);
+        path_ = std::make_unique<Path>(c_.start, speed_, c_.turns, endTime_, endYaw_);
+
+        for (const Entry& e : c_.entries) {
+            if (e.directive != "jump") continue;
+            auto power = Num(e, "power", 6.0);
+            if (!power) return false;
+            if (*power < 3 || *power > 15) return Fail(e.line, "jump power must lie between 3 and 15");
+            const double air = 2.0 * *power / kGravity;
+            if (path_->FromTurn(e.time) < 0.3 || path_->FromTurn(e.time + air) < 0.3 ||
+                NextTurnAfter(e.time) < e.time + air + 0.3)
+                return Fail(e.line, "no turn may come within the jump's flight (" + Secs(air) + " s) or 0.3 s of it");
+            jumps_.push_back({e.time, e.time + air, *power, e.line});
+        }
+        return true;
+    }
+
+    double NextTurnAfter(double t) const {
+        for (double turn : c_.turns)
+            if (turn > t) return turn;
+        return endTime_;
+    }
+    bool InAir(double t) const {
+        for (const Jump& j : jumps_)
+            if (t > j.t0 - 0.05 && t < j.t1 + 0.2) return true;
+        return false;
+    }
+
+    // --- the floor and the kill volume beneath it ---
+
+    void FloorBox(const std::string& name, const Vec3& from, const Vec3& to, double yaw, double across) {
+        const Vec3 mid = (from + to) * 0.5;
+        const Vec3 d = to - from;
+        const double length = std::sqrt(d.x * d.x + d.z * d.z);
+        const Vec3 centre{mid.x, ground_ - thickness_ / 2, mid.z};
+        Json piece = Object(name, centre, {0, yaw, 0});
+        piece["static"] = true;
+        AddComponent(piece, e_.Engine("BoxCollider", Json{{"size", ToJson({across, thickness_, length})}}));
+        // The look is a child scaled to the piece, so that the collider keeps unit scale.
+        Json look = Object("Look", {}, {}, {across, thickness_, length});
+        e_.AddVisual(look, Shape::Cube, floorColour_);
+        AddChild(piece, std::move(look));
+        AddChild(pathGroup_, std::move(piece));
+        floors_.push_back(Box::Turned(centre, {across, thickness_, length}, yaw));
+    }
+
+    bool Floors() {
+        pathGroup_ = Object("Path");
+        const std::vector<Path::Leg>& legs = path_->legs();
+        const double half = width_ / 2;
+        int n = 0;
+        for (size_t i = 0; i + 1 < legs.size(); ++i) {
+            const Path::Leg& leg = legs[i];
+            const Vec3 f = Forward(leg.yaw);
+            const double back = i == 0 ? 3.0 : half;
+            const double ahead = i + 2 == legs.size() ? 0.0 : half;  // the last straight meets the finale floor
+            double s0 = -back;
+            const double s1 = speed_ * (leg.t1 - leg.t0) + ahead;
+            for (const Jump& j : jumps_) {
+                if (j.t0 < leg.t0 || j.t0 >= leg.t1) continue;
+                // The gap starts a little after the pad and the floor comes back before the line lands.
+                const double g0 = speed_ * (j.t0 - leg.t0 + 0.2);
+                const double g1 = speed_ * (j.t1 - leg.t0 - 0.3);
+                if (g1 - g0 < 1.0) continue;
+                FloorBox("Floor" + std::to_string(n++), leg.from + f * s0, leg.from + f * g0, leg.yaw, width_);
+                s0 = g1;
+            }
+            FloorBox("Floor" + std::to_string(n++), leg.from + f * s0, leg.from + f * s1, leg.yaw, width_);
+        }
+        // The finale: a wide floor under the final heading up to the finish.
+        const Path::Leg& last = legs.back();
+        const Vec3 f = Forward(last.yaw);
+        FloorBox("Finale", last.from - f * std::max(half, 2.0), path_->At(finishTime_) + f * 3.0, last.yaw, std::max(width_, 6.0));
+
+        Box all = floors_.front();
+        for (const Box& b : floors_) all = all.Union(b);
+        const Vec3 size{all.Size().x + 2 * kWallMargin, 1.0, all.Size().z + 2 * kWallMargin};
+        wall_ = Object("Wall", {all.Centre().x, ground_ - kWallDepth - 0.5, all.Centre().z});
+        wall_["tag"] = "Wall";
+        wall_["static"] = true;
+        AddComponent(wall_, e_.Engine("BoxCollider", Json{{"size", ToJson(size)}}));
+        return true;
+    }
+
+    // --- volumes ---
+
+    /// Adds a trigger collider to `object` (world pose `pos`, `yaw`, `scale`) covering a world box
+    /// of `size` (across, height, along the path at `t`) on the path at time `t`, and records it.
+    void AddVolume(Json& object, const Vec3& pos, double yaw, const Vec3& scale, double t, const Vec3& size,
+                   const std::string& what, int line, bool forLine = true, bool forLine2 = false,
+                   const Vec3& shift = {}) {
+        const Vec3 centre = path_->At(t) + Vec3{0, 0.5, 0} + shift;
+        const Box world = Box::Turned(centre, size, VolumeYaw(t));
+        AddCollider(object, pos, yaw, scale, world, true);
+        Volume v;
+        v.what = what;
+        v.box = world;
+        v.forLine = forLine;
+        v.forLine2 = forLine2;
+        v.line = line;
+        if (forLine && shift == Vec3{}) v.expect = t - (kLineHalf + size.z / 2) / speed_;
+        volumes_.push_back(v);
+    }
+
+    /// The heading a volume at `t` faces: that of the line arriving there (a volume at a turn's
+    /// own time, such as the end volume, is met before the line turns).
+    double VolumeYaw(double t) const { return path_->YawAt(t - 1e-6); }
+
+    /// A collider on `object` covering the world box `world` (axis-aligned; the object turned by a
+    /// multiple of 90 degrees).
+    void AddCollider(Json& object, const Vec3& pos, double yaw, const Vec3& scale, const Box& world, bool trigger) {
+        const Vec3 local = UnrotateYaw(world.Centre() - pos, yaw);
+        const Vec3 e = world.Size();
+        const Vec3 r = Right(yaw), f = Forward(yaw);
+        const Vec3 size{std::fabs(e.x * r.x + e.z * r.z), e.y, std::fabs(e.x * f.x + e.z * f.z)};
+        Json fields = Json::object();
+        if (trigger) fields["isTrigger"] = true;
+        fields["center"] = ToJson({local.x / scale.x, local.y / scale.y, local.z / scale.z});
+        fields["size"] = ToJson({size.x / scale.x, size.y / scale.y, size.z / scale.z});
+        AddComponent(object, e_.Engine("BoxCollider", fields));
+        if (trigger) object["layer"] = 2;  // "Ignore Raycast": never ground for the line
+    }
+
+    /// An object standing on the path at `t`, facing the path, holding a volume of `size` there.
+    Json VolumeObject(const std::string& name, double t, const Vec3& size, int line, bool forLine = true,
+                      bool forLine2 = false, const Vec3& shift = {}) {
+        const Vec3 pos = path_->At(t) + shift;
+        const double yaw = VolumeYaw(t);
+        Json o = Object(name, pos, {0, yaw, 0});
+        AddVolume(o, pos, yaw, {1, 1, 1}, t, size, name, line, forLine, forLine2, shift);
+        return o;
+    }
+
+    /// Where an entry's pieces stand: beside the path at `t` (side=left|right|centre, off=units).
+    std::optional<Place> Beside(const Entry& e, double t, double defaultOff, const char* defaultSide = "right") {
+        const std::string side = e.Get("side", defaultSide);
+        double sign = 0;
+        if (side == "right") sign = 1;
+        else if (side == "left") sign = -1;
+        else if (side != "centre") return Fail(e.line, "side must be left, right or centre"), std::nullopt;
+        auto off = Num(e, "off", defaultOff);
+        if (!off) return std::nullopt;
+        Place p;
+        p.yaw = path_->YawAt(t);
+        p.pos = path_->At(t) + Right(p.yaw) * (sign * *off);
+        p.pos.y = ground_;
+        return p;
+    }
+
+    /// Scenery that must not stand on the floor: its footprint `halfAcross` x `halfAlong` around
+    /// `place` (in the place's own axes).
+    void Footprint(const std::string& what, const Place& place, double halfAcross, double halfAlong, int line) {
+        const Box b = Box::Turned(place.pos + Vec3{0, 1, 0}, {2 * halfAcross, 2, 2 * halfAlong}, place.yaw);
+        footprints_.push_back({what, b, line});
+    }
+
+    Json Pieces(Shape shape, const std::string& name, const Vec3& pos, const Vec3& scale, const std::string& colour,
+                const Vec3& euler = {}) {
+        Json o = Object(name, pos, euler, scale);
+        e_.AddVisual(o, shape, colour);
+        return o;
+    }
+
+    Json Sparkle(const std::string& colour) {
+        Json o = Object("Sparkle");
+        o["active"] = false;
+        AddComponent(o, e_.Engine("ParticleSystem", Json{{"loop", false},
+                                                         {"duration", 0.4},
+                                                         {"startLifetime", 0.6},
+                                                         {"startSpeed", 3.0},
+                                                         {"startSize", 0.2},
+                                                         {"startColor", colour},
+                                                         {"playOnAwake", false},
+                                                         {"rateOverTime", 0.0},
+                                                         {"burstCount", 24}}));
+        return o;
+    }
+
+    // --- entries ---
+
+    bool Entries() {
+        checkpoints_ = Object("Checkpoints");
+        pickups_ = Object("Pickups");
+        triggers_ = Object("Triggers");
+        props_ = Object("Props");
+        lenses_ = Object("Lenses");
+        scenery_ = Object("Scenery");
+        guides_ = Object("Guides");
+        finish_ = Object("Finish");
+        int checkpoints = 0;
+        for (const Entry& e : c_.entries) {
+            const std::string& d = e.directive;
+            bool ok = true;
+            if (d == "checkpoint") ok = Checkpoint(e, checkpoints++);
+            else if (d == "diamond" || d == "crown") ok = Pickup(e);
+            else if (d == "jump") ok = JumpPad(e);
+            else if (d == "end") ok = End(e);
+            else if (d == "finish") ok = Finish(e);
+            else if (d == "auto" || d == "manual") ok = AutoSwitch(e);
+            else if (d == "guide") ok = Guide(e);
+            else if (d == "trigger") ok = Trigger(e);
+            else if (d == "prop") ok = Prop(e);
+            else if (d == "lens") ok = Lens(e);
+            else if (d == "decor") ok = Decor(e);
+            if (!ok) return false;
+        }
+        if (checkpoints > 3) return Fail(0, "a level holds at most three checkpoints (its revive points)");
+        return true;
+    }
+
+    bool OnStraight(const Entry& e, double margin) {
+        if (path_->FromTurn(e.time) < margin)
+            return Fail(e.line, e.directive + " lies within " + Secs(margin) + " s of a turn");
+        return true;
+    }
+
+    bool Checkpoint(const Entry& e, int index) {
+        if (!OnStraight(e, 0.4)) return false;
+        if (InAir(e.time)) return Fail(e.line, "a checkpoint cannot lie in a jump's flight");
+        // The line is put back at the volume's own position, heading as the name says.
+        const double yaw = path_->YawAt(e.time);
+        const std::string name = yaw == 90.0 ? "Respawn1" : "Respawn0";
+        const Vec3 pos = path_->At(e.time);
+        Json o = Object(name, pos, {0, yaw, 0});
+        AddVolume(o, pos, yaw, {1, 1, 1}, e.time, {across_, kVolumeHeight, 0.5}, name, e.line);
+        AddChild(o, Pieces(Shape::Cube, "Marker", {0, -0.45, 0}, {width_ + 0.4, 0.05, 0.4}, kMarkerColour));
+        AddChild(checkpoints_, std::move(o));
+        Json s = Json::object();
+        s["name"] = name;
+        s["time"] = Round(e.time);
+        s["position"] = ToJson(pos);
+        s["index"] = index;
+        checkpointSummary_.push_back(s);
+        return true;
+    }
+
+    bool Pickup(const Entry& e) {
+        if (!OnStraight(e, 0.25)) return false;
+        if (InAir(e.time)) return Fail(e.line, e.directive + " cannot lie in a jump's flight (crowns count only on the ground)");
+        const bool crown = e.directive == "crown";
+        const double yaw = path_->YawAt(e.time);
+        const Vec3 pos = path_->At(e.time);
+        const std::string name = crown ? "Crown" : "Diamond";
+        // Child 0 is what shows, child 1 holds the burst played on pick-up. A crown stands in a
+        // holder: the line keeps the holder when it collects the crown.
+        Json item = crown ? Object(name) : Object(name, pos, {0, yaw, 0});
+        AddVolume(item, pos, yaw, {1, 1, 1}, e.time, {across_, 1.6, 1.0}, name, e.line);
+        if (crown) {
+            AddChild(item, Pieces(Shape::Cylinder, "Visual", {0, 0.6, 0}, {0.7, 0.2, 0.7}, kCrownColour));
+            AddChild(item, Sparkle(kCrownColour));
+            Json holder = Object("CrownHolder", pos, {0, yaw, 0});
+            AddChild(holder, std::move(item));
+            AddChild(pickups_, std::move(holder));
+        } else {
+            AddChild(item, Pieces(Shape::Cube, "Gem", {0, 0.4, 0}, {0.45, 0.45, 0.45}, kGemColour, {45, 0, 45}));
+            AddChild(item, Sparkle(kGemColour));
+            AddChild(pickups_, std::move(item));
+        }
+        (crown ? crowns_ : diamonds_) += 1;
+        return true;
+    }
+
+    bool JumpPad(const Entry& e) {
+        const Jump* jump = nullptr;
+        for (const Jump& j : jumps_)
+            if (j.line == e.line) jump = &j;
+        const double yaw = path_->YawAt(e.time);
+        Json pad = VolumeObject("JumpPad", e.time, {across_, kVolumeHeight, 0.5}, e.line);
+        AddComponent(pad, EngineSupport::Game("JumpTrigger", Json{{"JumpPower", Round(jump->power)}, {"JumpRotate", yaw}}));
+        AddChild(pad, Pieces(Shape::Cube, "Pad", {0, -0.45, 0}, {width_, 0.1, 1.0}, "#FF7A59"));
+        AddChild(props_, std::move(pad));
+        jumpSummary_.push_back(Json{{"time", Round(jump->t0)}, {"landing", Round(jump->t1)}});
+        return true;
+    }
+
+    bool End(const Entry& e) {
+        // Entering it starts the final stretch: no input, no falling, the final heading.
+        Json o = VolumeObject("Endding", e.time, {across_ + 1, kVolumeHeight, 0.5}, e.line);
+        Json fields = endField_;
+        fields["endAngle"] = endYaw_;
+        AddComponent(o, EngineSupport::Game("Endding", fields));
+        AddChild(finish_, std::move(o));
+        return true;
+    }
+
+    bool Finish(const Entry& e) {
+        // The line touches the gate (half a unit ahead of its centre) at the finish time.
+        const Vec3 f = Forward(endYaw_);
+        const Vec3 pos = path_->At(e.time) + f * (kLineHalf + 0.5) + Vec3{0, 1.5, 0};
+        Json gate = Object("Destination", pos, {0, endYaw_, 0});
+        gate["tag"] = "Destination";
+        gate["static"] = true;
+        AddComponent(gate, e_.Engine("BoxCollider", Json{{"size", ToJson({6, 4, 1})}}));
+        AddChild(gate, Pieces(Shape::Cube, "Left", {-2.7, 0, 0}, {0.6, 4, 1}, "#FFFFFF"));
+        AddChild(gate, Pieces(Shape::Cube, "Right", {2.7, 0, 0}, {0.6, 4, 1}, "#FFFFFF"));
+        AddChild(gate, Pieces(Shape::Cube, "Top", {0, 2.2, 0}, {6, 0.5, 1}, kLineColour));
+        AddChild(finish_, std::move(gate));
+        return true;
+    }
+
+    bool AutoSwitch(const Entry& e) {
+        if (!OnStraight(e, 0.3)) return false;
+        const std::string name = e.directive == "auto" ? "taper_Auto1" : "taper_Auto2";
+        Json o = VolumeObject(name, e.time, {across_, kVolumeHeight, 0.5}, e.line);
+        AddComponent(o, EngineSupport::Game("TriggerScript"));
+        AddChild(finish_, std::move(o));
+        return true;
+    }
+
+    bool Guide(const Entry& e) {
+        auto place = Beside(e, e.time, 2.5);
+        if (!place) return false;
+        // An arrow on the ground pointing the way the next turn goes.
+        const double next = NextTurnAfter(e.time);
+        const double yawAfter = path_->YawAt(next);
+        Json hint = Object("Guide", place->pos, {0, yawAfter, 0});
+        hint["tag"] = "Guide";
+        AddChild(hint, Pieces(Shape::Cube, "Shaft", {0, 0.05, -0.3}, {0.3, 0.1, 1.2}, "#FFFFFF"));
+        AddChild(hint, Pieces(Shape::Cube, "Head", {0, 0.05, 0.45}, {0.7, 0.1, 0.5}, "#FFFFFF", {0, 45, 0}));
+        Footprint("guide", *place, 0.6, 0.9, e.line);
+        AddChild(guides_, std::move(hint));
+        return true;
+    }
+
+    // --- level triggers ---
+
+    bool Trigger(const Entry& e) {
+        static const std::set<std::string> kinds{"cubeGroup",   "cubeGroup2", "flowerGroup",   "scaleGroup", "DropGroup",
+                                                 "zero",        "zero2",      "part",          "pillarTrigger", "whau",
+                                                 "FloorRotate", "DropTrigger", "decline",      "scaleNode",  "bridge",
+                                                 "hillside",    "anim"};
+        if (!kinds.count(e.kind)) return Fail(e.line, "unknown trigger kind '" + e.kind + "'");
+        auto at = TimeKey(e, "at", e.time + 1.5);
+        if (!at) return false;
+        if (*at < e.time) return Fail(e.line, "a trigger's pieces (at=) cannot stand before its volume");
+        auto place = Beside(e, *at, 3.5);
+        if (!place) return false;
+        auto count = Num(e, "count", DefaultCount(e.kind));
+        if (!count) return false;
+        const int n = static_cast<int>(*count);
+        if (n < 1 || n > 60) return Fail(e.line, "count must lie between 1 and 60");
+        const Json fields = Fields(e);
+        const double spacing = 1.3;
+        const double rowHalf = 0.5 * spacing * (n - 1) + 0.6;
+        const Place& p = *place;
+        const std::string colour = Colour(e, e.line);
+        const Vec3 one{1, 1, 1};
+        const Vec3 vol{across_, kVolumeHeight, kVolumeDepth};
+        auto finishTrigger = [&](Json& o) { AddComponent(o, EngineSupport::Game("TriggerScript", fields)); };
+        auto rowZ = [&](int i) { return (i - 0.5 * (n - 1)) * spacing; };
+
+        if (e.kind == "cubeGroup" || e.kind == "cubeGroup2" || e.kind == "DropGroup" || e.kind == "scaleGroup") {
+            // A row of blocks beside the path: rising from below, sliding in from both ends,
+            // dropping from above, or growing from nothing.
+            const double baseY = e.kind == "DropGroup" ? -0.5 : 0.5;
+            const Vec3 pos = p.pos + Vec3{0, baseY, 0};
+            Json o = Object(e.kind, pos, {0, p.yaw, 0});
+            AddVolume(o, pos, p.yaw, one, e.time, vol, e.kind, e.line);
+            for (int i = 0; i < n; ++i) {
+                Vec3 start{0, 0, rowZ(i)};
+                Vec3 scale{1, 1, 1};
+                if (e.kind == "cubeGroup") start.y = -3;
+                if (e.kind == "cubeGroup2") start.z += i % 2 == 1 ? -8 : 8;
+                if (e.kind == "DropGroup") start.y = 7;
+                if (e.kind == "scaleGroup") scale = {0.9, 1.0 + 0.4 * (i % 3), 0.9};
+                AddChild(o, Pieces(Shape::Cube, "Block" + std::to_string(i), start, scale, Colour(e, i)));
+            }
+            finishTrigger(o);
+            Footprint(e.kind, p, 0.8, rowHalf, e.line);
+            AddChild(triggers_, std::move(o));
+        } else if (e.kind == "flowerGroup") {
+            // Each flower's animator plays the state named after the flower.
+            Json o = Object("flowerGroup", p.pos, {0, p.yaw, 0});
+            AddVolume(o, p.pos, p.yaw, one, e.time, vol, e.kind, e.line);
+            for (int i = 0; i < n; ++i) {
+                Json flower = Object("bloom", {0, 0, rowZ(i)});
+                AddComponent(flower, Animator({"Idle", "bloom"}));
+                AddChild(flower, Pieces(Shape::Cylinder, "Stem", {0, 0.5, 0}, {0.15, 0.5, 0.15}, "#6DBE6D"));
+                AddChild(flower, Pieces(Shape::Sphere, "Head", {0, 1.1, 0}, {0.6, 0.6, 0.6}, Colour(e, i)));
+                AddChild(o, std::move(flower));
+            }
+            finishTrigger(o);
+            Footprint(e.kind, p, 0.6, rowHalf, e.line);
+            AddChild(triggers_, std::move(o));
+        } else if (e.kind == "zero" || e.kind == "zero2") {
+            // Blocks that fly in from scattered poses and settle into a tower.
+            const std::string name = (e.kind == "zero" ? "Tower_zero" : "Arch_zero2");
+            Json o = Object(name, p.pos, {0, p.yaw, 0});
+            AddVolume(o, p.pos, p.yaw, one, e.time, vol, name, e.line);
+            Scatter scatter(static_cast<uint32_t>(e.line));
+            for (int i = 0; i < n; ++i) {
+                const Vec3 start{scatter.Next(-4, 4), scatter.Next(3, 8), scatter.Next(-4, 4)};
+                const Vec3 spin{scatter.Next(-90, 90), scatter.Next(-180, 180), scatter.Next(-90, 90)};
+                Json holder = Object("Block" + std::to_string(i), start, spin);
+                // A tower, or an arch along the path.
+                const Vec3 final = e.kind == "zero" ? Vec3{0, 0.5 + i, 0} : Vec3{0, 0.5 + (i % 2), (i - 0.5 * (n - 1)) * 1.0};
+                AddChild(holder, Pieces(Shape::Cube, "Piece", final, {0.95, 0.95, 0.95}, Colour(e, i)));
+                AddChild(o, std::move(holder));
+            }
+            finishTrigger(o);
+            Footprint(name, p, 0.6, e.kind == "zero" ? 0.6 : 0.5 * n + 0.5, e.line);
+            AddChild(triggers_, std::move(o));
+        } else if (e.kind == "part") {
+            // A gate over the path that appears when the line comes near (first child toggled).
+            Json o = Object("Gate_part", p.pos, {0, p.yaw, 0});
+            AddVolume(o, p.pos, p.yaw, one, e.time, vol, "Gate_part", e.line);
+            Json gate = Object("Gate");
+            gate["active"] = false;
+            const double span = width_ / 2 + 0.8;
+            AddChild(gate, Pieces(Shape::Cube, "PostL", {-span, 1.5, 0}, {0.4, 3, 0.4}, colour));
+            AddChild(gate, Pieces(Shape::Cube, "PostR", {span, 1.5, 0}, {0.4, 3, 0.4}, colour));
+            AddChild(gate, Pieces(Shape::Cube, "Lintel", {0, 3.1, 0}, {2 * span + 0.4, 0.3, 0.5}, colour));
+            AddChild(o, std::move(gate));
+            finishTrigger(o);
+            AddChild(triggers_, std::move(o));
+        } else if (e.kind == "pillarTrigger" || e.kind == "whau" || e.kind == "DropTrigger" || e.kind == "hillside") {
+            // The trigger itself moves: a pillar rising from the ground, a block hopping up, a
+            // boulder dropping from the sky, a hill heaving up by half its height.
+            Vec3 pos = p.pos;
+            Vec3 scale = one;
+            Json piece;
+            if (e.kind == "pillarTrigger") {
+                pos.y = ground_ - 6;
+                piece = Pieces(Shape::Cube, "Pillar", {0, 2, 0}, {1, 4, 1}, colour);
+            } else if (e.kind == "whau") {
+                pos.y = ground_ - 2;
+                piece = Pieces(Shape::Cube, "Block", {0, 0.75, 0}, {1.5, 1.5, 1.5}, colour);
+            } else if (e.kind == "DropTrigger") {
+                pos.y = ground_ + 12;
+                piece = Pieces(Shape::Sphere, "Boulder", {0, 1, 0}, {2, 2, 2}, colour);
+            } else {
+                scale = {3, 4, 3};
+                pos.y = ground_ - 2;  // buried: the top at ground level, half of it comes up
+                piece = Pieces(Shape::Cube, "Hill", {}, one, "#B9D98C");
+            }
+            Json o = Object(e.kind, pos, {0, p.yaw, 0}, scale);
+            AddVolume(o, pos, p.yaw, scale, e.time, vol, e.kind, e.line);
+            AddChild(o, std::move(piece));
+            finishTrigger(o);
+            Footprint(e.kind, p, scale.x / 2 + 0.5, scale.z / 2 + 0.5, e.line);
+            AddChild(triggers_, std::move(o));
+        } else if (e.kind == "FloorRotate") {
+            // A slab standing on its edge that flips down flat.
+            Json o = Object("FloorRotate", p.pos, {0, p.yaw, 0});
+            AddVolume(o, p.pos, p.yaw, one, e.time, vol, e.kind, e.line);
+            Json hinge = Object("Hinge", {}, {-90, 0, 0});
+            AddChild(hinge, Pieces(Shape::Cube, "Slab", {0, 0.1, 1.0}, {2, 0.2, 2}, colour));
+            AddChild(o, std::move(hinge));
+            finishTrigger(o);
+            Footprint(e.kind, p, 1.2, 2.2, e.line);
+            AddChild(triggers_, std::move(o));
+        } else if (e.kind == "decline") {
+            // A ridge beside the path that sinks away; its trigger is one of its children.
+            Json ridge = Object("Ridge", p.pos, {0, p.yaw, 0});
+            AddChild(ridge, Pieces(Shape::Cube, "Hill", {0, 1.5, 0}, {3, 3, 5}, "#A7C98A"));
+            AddChild(ridge, Pieces(Shape::Cube, "Crest", {0, 3.3, 0}, {2, 0.6, 3}, "#8FB877"));
+            Json o = Object("decline");
+            AddVolume(o, p.pos, p.yaw, one, e.time, vol, e.kind, e.line);
+            finishTrigger(o);
+            AddChild(ridge, std::move(o));
+            Footprint(e.kind, p, 2.0, 3.0, e.line);
+            AddChild(triggers_, std::move(ridge));
+        } else if (e.kind == "scaleNode") {
+            Json o = Object("scaleNode", p.pos, {0, p.yaw, 0});
+            AddVolume(o, p.pos, p.yaw, one, e.time, vol, e.kind, e.line);
+            Json statue = Object("Statue", {0, 1.5, 0}, {}, {1.2, 3, 1.2});
+            e_.AddVisual(statue, Shape::Capsule, colour);
+            AddChild(o, std::move(statue));
+            finishTrigger(o);
+            Footprint(e.kind, p, 1.0, 1.0, e.line);
+            AddChild(triggers_, std::move(o));
+        } else if (e.kind == "bridge") {
+            // Planks beside the path rising in order; every fifteenth one a second later.
+            const double plank = 0.6;
+            Json o = Object("bridge", p.pos + Vec3{0, -0.1, 0}, {0, p.yaw, 0});
+            AddVolume(o, p.pos + Vec3{0, -0.1, 0}, p.yaw, one, e.time, vol, e.kind, e.line);
+            for (int i = 0; i < n; ++i) {
+                const double z = (i - 0.5 * (n - 1)) * plank;
+                AddChild(o, Pieces(Shape::Cube, "Plank" + std::to_string(i), {0, -4.0 - 0.2 * i, z}, {1.6, 0.2, 0.5},
+                                   i % 2 ? "#C89B6D" : "#B5865A"));
+            }
+            finishTrigger(o);
+            Footprint(e.kind, p, 1.0, 0.5 * plank * n + 0.3, e.line);
+            AddChild(triggers_, std::move(o));
+        } else {  // anim: the trigger's own animator plays the state named like the trigger
+            const std::string name = e.Get("name", "Windmill");
+            Json o = Object(name, p.pos, {0, p.yaw, 0});
+            AddVolume(o, p.pos, p.yaw, one, e.time, vol, name, e.line);
+            AddComponent(o, Animator({"Idle", name}));
+            AddChild(o, Pieces(Shape::Cylinder, "Mast", {0, 2, 0}, {0.4, 2, 0.4}, "#FFFFFF"));
+            AddChild(o, Pieces(Shape::Cube, "Sail", {0, 4, -0.3}, {0.4, 4, 0.1}, colour));
+            AddChild(o, Pieces(Shape::Cube, "Sail2", {0, 4, -0.3}, {4, 0.4, 0.1}, colour));
+            finishTrigger(o);
+            Footprint(name, p, 2.2, 0.8, e.line);
+            AddChild(triggers_, std::move(o));
+        }
+        triggerKinds_.insert(e.kind);
+        return true;
+    }
+
+    static double DefaultCount(const std::string& kind) {
+        if (kind == "bridge") return 20;
+        if (kind == "zero" || kind == "zero2") return 4;
+        if (kind == "flowerGroup" || kind == "scaleGroup" || kind == "DropGroup") return 5;
+        return 6;
+    }
+
+    /// An animator with the given states (one second each; the first is where it starts, and
+    /// "Idle" is where a reset returns it). Only "Idle" loops.
+    Json Animator(const std::vector<std::string>& states) {
+        Json list = Json::array();
+        for (const std::string& st : states) list.push_back(st + (st == "Idle" ? ":1" : ":1:0"));
+        return e_.Engine("Animator", Json{{"states", list}});
+    }
+
+    // --- props ---
+
+    bool Prop(const Entry& e) {
+        const Json fields = Fields(e);
+        const std::string colour = Colour(e, e.line);
+        if (e.kind == "Bounce") {
+            auto place = Beside(e, e.time, 4.0);
+            auto count = Num(e, "count", 8);
+            if (!place || !count) return false;
+            const int n = static_cast<int>(*count);
+            Json o = Object("Bounce", place->pos + Vec3{0, 0.3, 0}, {0, place->yaw, 0});
+            for (int i = 0; i < n; ++i)
+                AddChild(o, Pieces(Shape::Sphere, "Note" + std::to_string(i), {(i % 2) * 0.8, 0, (i - 0.5 * (n - 1)) * 0.9},
+                                   {0.6, 0.6, 0.6}, Colour(e, i)));
+            AddComponent(o, EngineSupport::Game("Bounce", fields));
+            Footprint("Bounce", *place, 1.2, 0.45 * n + 0.5, e.line);
+            AddChild(props_, std::move(o));
+        } else if (e.kind == "CloudProps") {
+            auto place = Beside(e, e.time, 7.0, "left");
+            auto height = Num(e, "height", 5.0);
+            auto count = Num(e, "count", 3);
+            if (!place || !height || !count) return false;
+            for (int i = 0; i < static_cast<int>(*count); ++i) {
+                const Vec3 pos = place->pos + Forward(place->yaw) * (i * 6.0) + Vec3{0, *height + (i % 2), 0};
+                Json cloud = Object("Cloud" + std::to_string(i), pos);
+                AddChild(cloud, Pieces(Shape::Sphere, "Puff0", {}, {2.2, 1.4, 1.6}, "#FFFFFF"));
+                AddChild(cloud, Pieces(Shape::Sphere, "Puff1", {1.2, -0.2, 0.3}, {1.6, 1.1, 1.3}, "#FFFFFF"));
+                AddChild(cloud, Pieces(Shape::Sphere, "Puff2", {-1.1, -0.3, -0.2}, {1.4, 1.0, 1.2}, "#FFFFFF"));
+                AddComponent(cloud, EngineSupport::Game("CloudProps", fields));
+                AddChild(props_, std::move(cloud));
+            }
+        } else if (e.kind == "FlightProps") {
+            auto place = Beside(e, e.time, 5.0);
+            auto height = Num(e, "height", 3.0);
+            if (!place || !height) return false;
+            const Vec3 pos = place->pos + Vec3{0, *height, 0};
+            Json bird = Object("Bird", pos, {0, place->yaw, 0});
+            AddChild(bird, Pieces(Shape::Capsule, "Body", {}, {0.4, 0.3, 0.4}, "#5A6B8C", {90, 0, 0}));
+            AddChild(bird, Pieces(Shape::Cube, "Wings", {0, 0.1, 0}, {1.6, 0.05, 0.35}, "#7D8FB3"));
+            AddComponent(bird, EngineSupport::Game("FlightProps", fields));
+            if (e.Get("trigger") == "true") {
+                // A one-shot flight set off by the line: the volume rides along with the bird.
+                AddVolume(bird, pos, place->yaw, {1, 1, 1}, e.time, {across_, kVolumeHeight, kVolumeDepth},
+                          "FlightProps", e.line);
+            }
+            AddChild(props_, std::move(bird));
+        } else if (e.kind == "ChangColor") {
+            auto at = TimeKey(e, "at", e.time + 1.0);
+            if (!at) return false;
+            auto place = Beside(e, *at, 3.5);
+            if (!place) return false;
+            // The block's own material fades; its volume reaches over the path.
+            const Vec3 pos = place->pos + Vec3{0, 1.0, 0};
+            const Vec3 scale{2, 2, 2};
+            Json block = Object("ColourBlock", pos, {0, place->yaw, 0}, scale);
+            AddVolume(block, pos, place->yaw, scale, e.time, {across_, kVolumeHeight, kVolumeDepth},
+                      "ChangColor", e.line);
+            e_.AddVisual(block, Shape::Cube, colour);
+            AddComponent(block, EngineSupport::Game("ChangColor", fields));
+            Footprint("ChangColor", *place, 1.2, 1.2, e.line);
+            AddChild(props_, std::move(block));
+        } else if (e.kind == "TailColor") {
+            Json o = VolumeObject("TailColour", e.time, {across_, kVolumeHeight, kVolumeDepth}, e.line);
+            const std::string ring = e.Get("color", colour);
+            const double span = width_ / 2 + 0.6;
+            AddChild(o, Pieces(Shape::Cube, "PostL", {-span, 1.0, 0}, {0.25, 2.5, 0.25}, ring));
+            AddChild(o, Pieces(Shape::Cube, "PostR", {span, 1.0, 0}, {0.25, 2.5, 0.25}, ring));
+            AddChild(o, Pieces(Shape::Cube, "Top", {0, 2.3, 0}, {2 * span + 0.25, 0.25, 0.25}, ring));
+            AddComponent(o, EngineSupport::Game("TailColor", fields));
+            AddChild(props_, std::move(o));
+        } else if (e.kind == "TileCube") {
+            auto place = Beside(e, e.time, 6.0);
+            auto size = Num(e, "size", 5.0);
+            if (!place || !size) return false;
+            // The tiles are made at ground level (world height 0) beside a thin base plate.
+            Json o = Object("TileCube", place->pos + Vec3{0, -0.55, 0}, {}, {*size, 0.1, *size});
+            e_.AddVisual(o, Shape::Cube, "#D9CBB0");
+            AddComponent(o, EngineSupport::Game("TileCube"));
+            const Box area = Box::Around(place->pos, {*size + 1.0, 2.0, *size + 1.0});
+            solids_.push_back({"TileCube", area, e.line});
+            footprints_.push_back({"TileCube", area, e.line});
+            AddChild(props_, std::move(o));
+        } else if (e.kind == "LineAnimation") {
+            if (line2_) return Fail(e.line, "a level has one scripted line");
+            line2_ = e;
+        } else {
+            return Fail(e.line, "unknown prop kind '" + e.kind + "'");
+        }
+        propKinds_.insert(e.kind);
+        return true;
+    }
+
+    // --- lenses ---
+
+    bool Lens(const Entry& e) {
+        Json fields = Fields(e);
+        const Vec3 vol{across_ + 2, kVolumeHeight + 2, kVolumeDepth};
+        if (e.kind == "base" || e.kind == "surround") {
+            if (e.kind == "surround") fields["IsSurround"] = true;
+            Json o = VolumeObject(e.kind == "surround" ? "SurroundLens" : "Lens", e.time, vol, e.line);
+            AddComponent(o, EngineSupport::Game("BaseLens", fields));
+            if (e.kind == "surround") {
+                const double angle = fields.contains("SurroundAngle") ? fields["SurroundAngle"].get<double>() : 360.0;
+                AddComponent(o, EngineSupport::Game("SurroundLens", Json{{"SurroundSpeed", 1.0}, {"SurroundEndAngle", angle}}));
+            }
+            AddChild(lenses_, std::move(o));
+        } else if (e.kind == "exposure" || e.kind == "fog" || e.kind == "shake") {
+            const char* type = e.kind == "exposure" ? "ExposureLens" : e.kind == "fog" ? "FogLens" : "ShakeLens";
+            Json o = VolumeObject(type, e.time, vol, e.line);
+            AddComponent(o, EngineSupport::Game(type, fields));
+            AddChild(lenses_, std::move(o));
+        } else {
+            return Fail(e.line, "unknown lens kind '" + e.kind + "'");
+        }
+        lensKinds_.insert(e.kind);
+        return true;
+    }
+
+    // --- scenery ---
+
+    bool Decor(const Entry& e) {
+        auto place = Beside(e, e.time, 4.0);
+        if (!place) return false;
+        if (e.kind == "tree") {
+            Json tree = Object("Tree", place->pos, {0, place->yaw, 0});
+            AddChild(tree, Pieces(Shape::Cylinder, "Trunk", {0, 0.8, 0}, {0.35, 0.8, 0.35}, "#9C6B43"));
+            AddChild(tree, Pieces(Shape::Sphere, "Leaves", {0, 2.2, 0}, {1.8, 1.8, 1.8}, e.Get("colour", "#7CC47C")));
+            Footprint("tree", *place, 1.0, 1.0, e.line);
+            AddChild(scenery_, std::move(tree));
+        } else if (e.kind == "rock") {
+            Json rock = Object("Rock", place->pos + Vec3{0, 0.4, 0}, {10, place->yaw + 30, 5}, {1.4, 0.8, 1.1});
+            e_.AddVisual(rock, Shape::Cube, e.Get("colour", "#B8B2A7"));
+            Footprint("rock", *place, 1.0, 1.0, e.line);
+            AddChild(scenery_, std::move(rock));
+        } else {
+            return Fail(e.line, "unknown decor kind '" + e.kind + "'");
+        }
+        return true;
+    }
+
+    // --- turns: the volumes that steer in auto-play ---
+
+    bool Turns() {
+        turnGroup_ = Object("Turns");
+        for (size_t k = 0; k < c_.turns.size(); ++k) {
+            const double t = c_.turns[k];
+            if (InAir(t)) return Fail(c_.turnLines[k], "a turn cannot come during a jump");
+            AddChild(turnGroup_, TaperVolume("taper" + std::to_string(k + 1), t, {}, c_.turnLines[k], true, false));
+            Json s = Json::object();
+            s["time"] = Round(t);
+            s["position"] = ToJson(path_->At(t));
+            turnSummary_.push_back(s);
+        }
+        return true;
+    }
+
+    /// A turn volume ending just before the corner at `t` on the course shifted by `shift`.
+    Json TaperVolume(const std::string& name, double t, const Vec3& shift, int line, bool forLine, bool forLine2) {
+        const double yawIn = VolumeYaw(t);
+        const Vec3 f = Forward(yawIn);
+        const double nearFace = -(kTaperLead * speed_) + kLineHalf;
+        const Vec3 centre = path_->At(t) + shift + f * (nearFace + kTaperDepth / 2) + Vec3{0, 0.5, 0};
+        const Box world = Box::Turned(centre, {across_, kVolumeHeight, kTaperDepth}, yawIn);
+        const Vec3 pos{centre.x, centre.y - 0.5, centre.z};
+        Json o = Object(name, pos, {0, yawIn, 0});
+        AddCollider(o, pos, yawIn, {1, 1, 1}, world, true);
+        AddComponent(o, EngineSupport::Game("TriggerScript"));
+        Volume v;
+        v.what = name;
+        v.box = world;
+        v.forLine = forLine;
+        v.forLine2 = forLine2;
+        v.line = line;
+        if (forLine) v.expect = t - kTaperLead;
+        volumes_.push_back(v);
+        return o;
+    }
+
+    // --- the scripted line ---
+
+    bool Line2() {
+        if (!line2_) return true;
+        const Entry& e = *line2_;
+        auto until = TimeKey(e, "until", e.time + 8.0);
+        auto off = Num(e, "off", 4.0);
+        if (!until || !off) return false;
+        if (*until <= e.time + 1.0) return Fail(e.line, "the scripted line must run for more than a second");
+        line2Start_ = e.time;
+        line2Stop_ = *until;
+        const double sign = e.Get("side", "right") == "left" ? -1.0 : 1.0;
+        // A constant offset keeps the course parallel to the line's (beside both headings).
+        line2Shift_ = Vec3{*off * sign, 0, -*off * sign};
+        const double yaw0 = path_->YawAt(e.time);
+        const Vec3 startPos = path_->At(e.time) + line2Shift_;
+
+        Json go = VolumeObject("Line2Go", e.time, {across_, kVolumeHeight, 0.5}, e.line);
+        AddComponent(go, EngineSupport::Game("LineAnimationTrigger",
+                                             Json{{"LineAnimation", Json{{"ref", "Line2"}}},
+                                                  {"LineDir", ToJson({0, yaw0, 0})}}));
+        AddChild(props_, std::move(go));
+
+        Json stop = VolumeObject("Line2Stop", *until, {across_, kVolumeHeight, 0.5}, e.line, false, true, line2Shift_);
+        AddComponent(stop, EngineSupport::Game("LineAnimationTrigger",
+                                               Json{{"LineAnimation", Json{{"ref", "Line2"}}}, {"HideLine", true}}));
+        AddChild(props_, std::move(stop));
+
+        int k = 0;
+        for (double t : c_.turns) {
+            if (t <= e.time + 0.1 || t >= *until - 0.1) continue;
+            AddChild(turnGroup_, TaperVolume("taper_L2_" + std::to_string(++k), t, line2Shift_, e.line, false, true));
+        }
+
+        Json start = Object("Line2Start", startPos);
+        line2Roots_.push_back(std::move(start));
+        line2Roots_.push_back(Object("rootTail2"));
+        Json line2 = Object("Line2", startPos, {0, yaw0, 0});
+        AddComponent(line2, e_.Engine("BoxCollider"));
+        AddComponent(line2, e_.Engine("Rigidbody", Json{{"isKinematic", true}, {"useGravity", false}}));
+        e_.AddVisual(line2, Shape::Cube, e.Get("colour", "#7FC8F8"));
+        Json fields = Fields(e);
+        fields["Tail"] = Json{{"template", TemplatePaths::kLine2Tail}};
+        fields["LineTails"] = Json{{"ref", "rootTail2"}};
+        fields["LineReviePoint"] = Json{{"ref", "Line2Start"}};
+        AddComponent(line2, EngineSupport::Game("LineAnimation", fields));
+        line2Roots_.push_back(std::move(line2));
+        return true;
+    }
+
+    // --- checks of the placements against the courses ---
+
+    /// Sample times of a course from `t0` to `t1`.
+    template <class F>
+    void Sweep(double t0, double t1, F&& f) const {
+        for (double t = t0; t <= t1; t += 0.005) f(t);
+    }
+
+    bool Check() {
+        const Box startBox = Box::Around(c_.start, {1, 1, 1});
+        for (const Volume& v : volumes_)
+            if (v.box.Overlaps(startBox)) return Fail(v.line, v.what + " overlaps the line where it stands before the run");
+
+        // The line: each volume meant for it entered first at its planned time; nothing else touched.
+        std::vector<double> firstTouch(volumes_.size(), -1);
+        bool bad = false;
+        Sweep(0, finishTime_, [&](double t) {
+            if (bad) return;
+            const Vec3 p = path_->At(t);
+            const Box line = Box::Around(p, {1, 1, 1});
+            const Box clear = line.Grown(kClearance);
+            for (size_t i = 0; i < volumes_.size(); ++i) {
+                const Volume& v = volumes_[i];
+                if (v.forLine && firstTouch[i] < 0 && v.box.Overlaps(line)) firstTouch[i] = t;
+                if (!v.forLine && v.box.Overlaps(clear)) {
+                    bad = true;
+                    Fail(v.line, "the line's course passes through " + v.what + " (at " + Secs(t) + " s)");
+                    return;
+                }
+            }
+            for (const Area& a : solids_) {
+                if (a.box.Overlaps(clear)) {
+                    bad = true;
+                    Fail(a.line, a.what + " stands in the line's way (at " + Secs(t) + " s)");
+                    return;
+                }
+            }
+        });
+        if (bad) return false;
+        for (size_t i = 0; i < volumes_.size(); ++i) {
+            const Volume& v = volumes_[i];
+            if (!v.forLine) continue;
+            if (firstTouch[i] < 0) return Fail(v.line, v.what + " is not on the line's course");
+            if (!std::isnan(v.expect) && std::fabs(firstTouch[i] - v.expect) > kEntryTolerance)
+                return Fail(v.line, "the line reaches " + v.what + " at " + Secs(firstTouch[i]) +
+                                        " s instead of " + Secs(v.expect) +
+                                        " s (too close to a turn: it is met from the other leg)");
+        }
+
+        // The scripted line: only its own volumes, and never near the player's line.
+        if (line2_) {
+            Sweep(line2Start_, line2Stop_, [&](double t) {
+                if (bad) return;
+                const Vec3 q = path_->At(t) + line2Shift_;
+                const Box box = Box::Around(q, {1, 1, 1}).Grown(kClearance);
+                for (const Volume& v : volumes_) {
+                    if (!v.forLine2 && v.box.Overlaps(box)) {
+                        bad = true;
+                        Fail(line2_->line, "the scripted line's course passes through " + v.what + " (at " +
+                                               Secs(t) + " s)");
+                        return;
+                    }
+                }
+                for (double u = line2Start_ - 1; u <= line2Stop_ + 1; u += 0.05) {
+                    const Vec3 p = path_->At(u);
+                    if (std::fabs(p.x - q.x) < 2.0 && std::fabs(p.z - q.z) < 2.0) {
+                        bad = true;
+                        Fail(line2_->line, "the scripted line comes within 2 units of the line's course (at " +
+                                               Secs(t) + " s)");
+                        return;
+                    }
+                }
+            });
+            if (bad) return false;
+        }
+
+        // Scenery stays off the floor.
+        for (const Area& a : footprints_)
+            for (const Box& f : floors_)
+                if (a.box.Overlaps(Box{{f.min.x, a.box.min.y, f.min.z}, {f.max.x, a.box.max.y, f.max.z}}.Grown(0.2)))
+                    return Fail(a.line, "the " + a.what + " stands on the path (try the other side or a larger off=)");
+        return true;
+    }
+
+    // --- the line, the camera, and the document ---
+
+    Json LineObject() {
+        Json line = Object("Line", c_.start);
+        AddComponent(line, e_.Engine("BoxCollider"));
+        // Kinematic until the run starts; turned only by code.
+        AddComponent(line, e_.Engine("Rigidbody", Json{{"isKinematic", true}, {"useGravity", true}, {"constraints", 112}}));
+        e_.AddVisual(line, Shape::Cube, kLineColour);
+        Json f = Json::object();
+        f["mainObjects.Tail"] = Json{{"template", TemplatePaths::kTail}};
+        f["mainObjects.Tail2"] = Json{{"template", TemplatePaths::kTail2}};
+        Json textures = Json::array();
+        for (const std::string& t : textures_) {
+            Json ref = e_.Asset("Texture2D", t);
+            if (ref.is_null()) {
+                textures = nullptr;
+                break;
+            }
+            textures.push_back(ref);
+        }
+        if (!textures.is_null()) f["mainObjects.TailTexture"] = textures;
+        f["mainObjects.TailColor"] = kLineColour;
+        f["mainObjects.LandEffect"] = Json{{"template", TemplatePaths::kLandEffect}};
+        f["mainObjects.Forward"] = ToJson({0, 0, 0});
+        f["mainObjects.TurnForward1"] = ToJson({0, 90, 0});
+        f["mainObjects.TurnForward2"] = ToJson({0, 0, 0});
+        f["mainObjects.Speed"] = c_.speed;
+        Json clip = e_.Asset("AudioClip", c_.music);
+        if (!clip.is_null()) f["mainObjects.audioClip"] = clip;
+        f["mainObjects.MainCamera"] = Json{{"ref", "CameraRig/Main Camera"}};
+        AddComponent(line, EngineSupport::Game("LineController", f));
+        return line;
+    }
+
+    Json CameraRig() {
+        Json fields = Json::object();
+        for (const auto& [key, value] : c_.camera) fields[key] = FieldValue(value);
+        const Vec3 add = c_.camera.count("AddPosition") ? ParseVec3(c_.camera.at("AddPosition")).value_or(Vec3{}) : Vec3{};
+        const Vec3 rotate = c_.camera.count("Rotate") ? ParseVec3(c_.camera.at("Rotate")).value_or(Vec3{45, 45, 0})
+                                                      : Vec3{45, 45, 0};
+        const double distance =
+            c_.camera.count("DistanceFromObject") ? ParseNumber(c_.camera.at("DistanceFromObject")).value_or(20) : 20;
+        fields["Around"] = Json{{"ref", "CameraRig/Around"}};
+        Json cam = e_.ComponentRef("CameraRig/Main Camera", "Camera");
+        if (!cam.is_null()) fields["MainCamera"] = cam;
+
+        Json rig = Object("CameraRig", c_.start + add, rotate);
+        AddComponent(rig, EngineSupport::Game("CameraController", fields));
+        AddChild(rig, Object("Around", {0, 0, -distance}));
+        Json camera = Object("Main Camera", {0, 0, -distance});
+        camera["tag"] = "MainCamera";
+        // The level fades into the sky: the background is the fog's colour.
+        const std::string sky = c_.render.count("fogColor") ? c_.render.at("fogColor") : kSkyColour;
+        AddComponent(camera, e_.Engine("Camera", Json{{"fieldOfView", 40.0},
+                                                     {"nearClipPlane", 0.3},
+                                                     {"farClipPlane", 400.0},
+                                                     {"backgroundColor", sky}}));
+        Json fogCam = e_.ComponentRef("CameraRig/Main Camera", "Camera");
+        AddComponent(camera, EngineSupport::Game("FogConfig", fogCam.is_null() ? Json::object() : Json{{"cam", fogCam}}));
+        AddChild(rig, std::move(camera));
+        return rig;
+    }
+
+    Json Scene() {
+        Json objects = Json::array();
+        // Applied when the scene wakes, before the lenses note the fog they start from.
+        Json render = Object("Render Settings");
+        Json settings = Json::object();
+        for (const auto& [key, value] : c_.render) settings[key] = FieldValue(value);
+        AddComponent(render, e_.Engine("SceneRenderSettings", settings));
+        objects.push_back(std::move(render));
+        // From behind the camera's usual side, so that the faces it sees are lit.
+        Json light = Object("Directional Light", {0, 10, 0}, {50, 30, 0});
+        AddComponent(light, e_.Engine("Light", Json{{"type", "Directional"}, {"color", "#FFF3E0"}, {"intensity", 1.0}}));
+        objects.push_back(std::move(light));
+        // Found by name or tag when the line wakes: these come before it in the file.
+        objects.push_back(Object("rootTail"));
+        objects.push_back(std::move(guides_));
+        objects.push_back(std::move(pathGroup_));
+        objects.push_back(std::move(wall_));
+        objects.push_back(std::move(checkpoints_));
+        objects.push_back(std::move(pickups_));
+        objects.push_back(std::move(turnGroup_));
+        objects.push_back(std::move(triggers_));
+        objects.push_back(std::move(props_));
+        objects.push_back(std::move(lenses_));
+        objects.push_back(std::move(scenery_));
+        objects.push_back(std::move(finish_));
+        for (Json& o : line2Roots_) objects.push_back(std::move(o));
+        objects.push_back(LineObject());
+        // The rig looks for the line by name when it wakes.
+        objects.push_back(CameraRig());
+        Json doc = Json::object();
+        doc["version"] = 1;
+        doc["objects"] = std::move(objects);
+        return doc;
+    }
+
+    Json Summary() {
+        Json s = Json::object();
+        s["level"] = c_.level;
+        s["music"] = c_.music;
+        s["musicLength"] = c_.musicLength;
+        s["speed"] = c_.speed;
+        s["unitsPerSecond"] = speed_;
+        Json taps = Json::array();
+        for (double t : c_.turns) taps.push_back(Round(t));
+        s["taps"] = taps;
+        s["turns"] = turnSummary_;
+        s["checkpoints"] = checkpointSummary_;
+        s["jumps"] = jumpSummary_;
+        s["end"] = Round(endTime_);
+        s["endAngle"] = endYaw_;
+        s["finish"] = Round(finishTime_);
+        s["diamonds"] = diamonds_;
+        s["crowns"] = crowns_;
+        if (line2_) s["line2"] = Json{{"start", Round(line2Start_)}, {"stop", Round(line2Stop_)}};
+        s["triggerKinds"] = triggerKinds_;
+        s["propKinds"] = propKinds_;
+        s["lensKinds"] = lensKinds_;
+        Json omitted = Json::array();
+        for (const std::string& o : e_.omitted()) omitted.push_back(o);
+        s["omitted"] = omitted;
+        return s;
+    }
+
+    struct Jump {
+        double t0, t1, power;
+        int line;
+    };
+
+    const Chart& c_;
+    EngineSupport& e_;
+    std::vector<std::string> textures_;
+    std::string error_;
+    std::unique_ptr<Path> path_;
+    double speed_ = 10, ground_ = 0, width_ = 2, thickness_ = 1, across_ = kVolumeAcross;
+    std::string floorColour_;
+    double endTime_ = 0, endYaw_ = 0, finishTime_ = 0;
+    Json endField_;
+    std::vector<Jump> jumps_;
+    std::vector<Volume> volumes_;
+    std::vector<Box> floors_;
+    std::vector<Area> footprints_, solids_;
+    Json pathGroup_, wall_, checkpoints_, pickups_, turnGroup_, triggers_, props_, lenses_, scenery_, guides_, finish_;
+    std::vector<Json> line2Roots_;
+    std::optional<Entry> line2_;
+    double line2Start_ = 0, line2Stop_ = 0;
+    Vec3 line2Shift_;
+    Json turnSummary_ = Json::array(), checkpointSummary_ = Json::array(), jumpSummary_ = Json::array();
+    int diamonds_ = 0, crowns_ = 0;
+    std::set<std::string> triggerKinds_, propKinds_, lensKinds_;
+};
+
+}  // namespace
+
+LevelResult BuildLevel(const Chart& chart, EngineSupport& engine, const std::vector<std::string>& tailTextures) {
+    return Builder(chart, engine, tailTextures).Run();
+}
+
+}  // namespace level_gen
