@@ -21,6 +21,7 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     CADENZO_REGISTER_COMPONENT(registry, Animator);
     CADENZO_REGISTER_COMPONENT(registry, SkeletonAnimation);
     CADENZO_REGISTER_COMPONENT(registry, VideoPlayer);
+    CADENZO_REGISTER_COMPONENT(registry, SceneRenderSettings);
 }
 
 }  // namespace engine
