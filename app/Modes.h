@@ -21,6 +21,7 @@ struct Options {
     // Windowed: stop after this many frames (0: run until quit) and write the last one as a PNG.
     long long frames = 0;
     std::string screenshot;
+    bool reportFrameTimes = false;
 };
 
 /// Engine and game start-up shared by the modes that play: resources, scenes, components, record.

@@ -2,8 +2,11 @@
 // or a win the next tap starts the level again. The menus are drawn by the panels; until they are,
 // the end of a run is the level's own end step (the panel it asks for is logged).
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <vector>
 
 #include "app/Modes.h"
 #include "engine/core/Application.h"
@@ -126,7 +129,26 @@ int RunWindowed(const Options& o) {
     audio->turnSound = game::PlayerLocalData::GetOpenSound();
 
     LevelSession session(o);
-    sdl.Run([&] { return session.BeforeFrame(); });
+    // Frame times: the interval between the starts of two frames (events, engine step, drawing,
+    // presenting), measured unpaced so that what is timed is the work.
+    std::vector<double> frameMs;
+    auto last = std::chrono::steady_clock::now();
+    if (o.reportFrameTimes) engine::Application::SetTargetFrameRate(0);
+    sdl.Run([&] {
+        if (o.reportFrameTimes) {
+            auto now = std::chrono::steady_clock::now();
+            frameMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        }
+        return session.BeforeFrame();
+    });
+    if (o.reportFrameTimes && frameMs.size() > 30) {
+        frameMs.erase(frameMs.begin(), frameMs.begin() + 30);  // the level's loading frames
+        std::sort(frameMs.begin(), frameMs.end());
+        auto at = [&](double q) { return frameMs[static_cast<size_t>(q * static_cast<double>(frameMs.size() - 1))]; };
+        std::printf("frames=%zu median=%.2f ms p99=%.2f ms max=%.2f ms (%s video driver)\n", frameMs.size(), at(0.5),
+                    at(0.99), frameMs.back(), sdl.videoDriver().c_str());
+    }
     int status = 0;
     if (!session.error().empty()) {
         std::cerr << "cadenzo: " << session.error() << "\n";

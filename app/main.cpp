@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
     cli.add_option("--max-seconds", opt.maxSeconds, "Stop the run after this many seconds of game time");
     cli.add_option("--frames", opt.frames, "Windowed: stop after this many frames");
     cli.add_option("--screenshot", opt.screenshot, "Windowed: write the last frame to this PNG file");
+    cli.add_flag("--frame-times", opt.reportFrameTimes,
+                 "Windowed: run unpaced and print the median and 99th percentile frame time at the end");
 
     CLI11_PARSE(cli, argc, argv);
 
