@@ -82,6 +82,10 @@ public:
                            UIManager::Instance()->IsActive(UIManager::REVIVEPANEL))) {
                 UIManager::Instance()->HidePanel(UIManager::SUCCEDPANEL, false);
                 UIManager::Instance()->HidePanel(UIManager::REVIVEPANEL, false);
+                // What the level-complete panel does when it closes: the run's counts start again.
+                gm->ResetGame();
+                gm->RevivedCount = 0;
+                gm->DiamondRevivedCount = 0;
                 phase_ = Phase::Loading;
             }
             break;
