@@ -58,6 +58,7 @@ public:
                 }
                 load_.reset();
                 phase_ = Phase::WaitingForTap;
+                engine::Debug::Log("level " + scene() + " ready: tap to start");
                 if (options_.autoPlay || !options_.taps.empty()) Start();
             }
             break;
@@ -68,6 +69,7 @@ public:
             LineController* line = gm->lineController.get();
             if (!line || line->lineStatus == LineController::Idle) {
                 phase_ = Phase::Ended;
+                engine::Debug::Log(std::string("run ended: ") + (line && line->gameObject()->activeSelf() ? "dead" : "win"));
                 break;
             }
             while (nextTap_ < options_.taps.size() && line->timeCount + 1.0f / 60 >= options_.taps[nextTap_]) {
@@ -87,6 +89,7 @@ public:
                 gm->RevivedCount = 0;
                 gm->DiamondRevivedCount = 0;
                 phase_ = Phase::Loading;
+                engine::Debug::Log("replaying the level");
             }
             break;
         }
@@ -107,6 +110,7 @@ private:
         if (LineController* line = gm->lineController.get()) line->keydown = true;
         nextTap_ = 0;
         phase_ = Phase::Running;
+        engine::Debug::Log("run started");
     }
 
     Options options_;
