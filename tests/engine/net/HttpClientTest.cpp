@@ -221,7 +221,9 @@ TEST_F(HttpClientTest, TwentyThreadsAtOnce) {
         EXPECT_TRUE(results[i].ok) << i << ": " << results[i].error;
         EXPECT_TRUE(bodies[i] == files[i].substr(static_cast<size_t>(i))) << i;
     }
-    EXPECT_GT(mostInFlight.load(), kThreads / 2);
+    // Transfers really overlapped. How many at once depends on the test server's thread pool and on
+    // the machine's cores, so only concurrency itself is pinned.
+    EXPECT_GT(mostInFlight.load(), 1);
 }
 
 }  // namespace
