@@ -31,7 +31,7 @@ std::string chunk(const std::string& id, const std::string& body) {
     return out;
 }
 
-struct WavSpec {
+struct WavFormat {
     uint16_t formatTag = 1;
     uint16_t channels = 2;
     uint32_t rate = 44100;
@@ -42,32 +42,32 @@ struct WavSpec {
     bool dataBeforeFormat = false;
 };
 
-std::string fmtBody(const WavSpec& spec) {
-    const uint16_t blockAlign = static_cast<uint16_t>(spec.channels * ((spec.bits + 7) / 8));
+std::string fmtBody(const WavFormat& wav) {
+    const uint16_t blockAlign = static_cast<uint16_t>(wav.channels * ((wav.bits + 7) / 8));
     std::string fmt;
-    put16(fmt, spec.extensible ? 0xFFFE : spec.formatTag);
-    put16(fmt, spec.channels);
-    put32(fmt, spec.rate);
-    put32(fmt, spec.rate * blockAlign);
+    put16(fmt, wav.extensible ? 0xFFFE : wav.formatTag);
+    put16(fmt, wav.channels);
+    put32(fmt, wav.rate);
+    put32(fmt, wav.rate * blockAlign);
     put16(fmt, blockAlign);
-    put16(fmt, spec.bits);
-    if (spec.extensible) {
+    put16(fmt, wav.bits);
+    if (wav.extensible) {
         put16(fmt, 22);
-        put16(fmt, spec.bits);
+        put16(fmt, wav.bits);
         put32(fmt, 0);  // channel mask
-        put16(fmt, spec.formatTag);
+        put16(fmt, wav.formatTag);
         fmt += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     }
     return fmt;
 }
 
-std::string makeWav(const WavSpec& spec) {
-    const uint32_t blockAlign = spec.channels * ((spec.bits + 7) / 8);
+std::string makeWav(const WavFormat& wav) {
+    const uint32_t blockAlign = wav.channels * ((wav.bits + 7) / 8);
     std::string body = "WAVE";
-    if (spec.listBeforeFormat) body += chunk("LIST", "INFOx");
-    const std::string fmt = chunk("fmt ", fmtBody(spec));
-    const std::string data = chunk("data", std::string(spec.frames * blockAlign, '\x11'));
-    body += spec.dataBeforeFormat ? data + fmt : fmt + data;
+    if (wav.listBeforeFormat) body += chunk("LIST", "INFOx");
+    const std::string fmt = chunk("fmt ", fmtBody(wav));
+    const std::string data = chunk("data", std::string(wav.frames * blockAlign, '\x11'));
+    body += wav.dataBeforeFormat ? data + fmt : fmt + data;
     body += chunk("cue ", std::string(4, '\0'));
     return chunk("RIFF", body);
 }
@@ -90,22 +90,22 @@ bool haveSox() { return std::system("command -v sox >/dev/null 2>&1") == 0; }
 TEST(AudioClipInfoTest, ReadsWavHeadersThroughMemoryAndFile) {
     struct Case {
         const char* name;
-        WavSpec spec;
+        WavFormat wav;
         int channels;
         int frequency;
         uint64_t samples;
         double length;
     };
-    WavSpec pcm16;
+    WavFormat pcm16;
     pcm16.listBeforeFormat = true;
-    WavSpec pcm8;
+    WavFormat pcm8;
     pcm8.channels = 1, pcm8.rate = 8000, pcm8.bits = 8, pcm8.frames = 4001;  // odd data size: padded
-    WavSpec float32;
+    WavFormat float32;
     float32.formatTag = 3, float32.channels = 1, float32.rate = 48000, float32.bits = 32, float32.frames = 24000;
-    WavSpec extensible24;
+    WavFormat extensible24;
     extensible24.extensible = true, extensible24.channels = 6, extensible24.rate = 96000;
     extensible24.bits = 24, extensible24.frames = 9600, extensible24.listBeforeFormat = true;
-    WavSpec dataFirst;
+    WavFormat dataFirst;
     dataFirst.dataBeforeFormat = true, dataFirst.rate = 22050, dataFirst.frames = 11025;
     const Case cases[] = {
         {"pcm16 stereo after LIST", pcm16, 2, 44100, 44100, 1.0},
@@ -117,7 +117,7 @@ TEST(AudioClipInfoTest, ReadsWavHeadersThroughMemoryAndFile) {
     testing_support::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string bytes = makeWav(c.spec);
+        const std::string bytes = makeWav(c.wav);
         for (const AudioClipInfoResult& r : {ReadAudioClipInfoFromMemory(bytes), readThroughFile(bytes, dir)}) {
             ASSERT_TRUE(r.success) << r.error;
             EXPECT_EQ(r.info.channels, c.channels);
@@ -129,10 +129,10 @@ TEST(AudioClipInfoTest, ReadsWavHeadersThroughMemoryAndFile) {
 }
 
 TEST(AudioClipInfoTest, RejectsBadWavAndNonAudioDataNamingTheProblem) {
-    const std::string good = makeWav(WavSpec{});
-    WavSpec adpcm;
+    const std::string good = makeWav(WavFormat{});
+    WavFormat adpcm;
     adpcm.formatTag = 2;
-    std::string noData = "WAVE" + chunk("fmt ", fmtBody(WavSpec{}));
+    std::string noData = "WAVE" + chunk("fmt ", fmtBody(WavFormat{}));
     std::string noFormat = "WAVE" + chunk("data", std::string(400, '\0'));
     std::string badAlign = good;
     badAlign[12 + 8 + 12] = 3;  // block align of 16-bit stereo must be 4
