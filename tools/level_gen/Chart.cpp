@@ -7,9 +7,8 @@
 #include <sstream>
 
 namespace level_gen {
-namespace {
 
-std::vector<std::string> words(std::string_view line) {
+std::vector<std::string> SplitWords(std::string_view line) {
     std::vector<std::string> out;
     size_t i = 0;
     while (i < line.size()) {
@@ -23,6 +22,10 @@ std::vector<std::string> words(std::string_view line) {
     }
     return out;
 }
+
+namespace {
+
+std::vector<std::string> words(std::string_view line) { return SplitWords(line); }
 
 /// Directives that take a kind before their time.
 const std::set<std::string> kKinded{"trigger", "prop", "lens", "decor"};

@@ -54,6 +54,11 @@
 
 namespace level_gen {
 
+/// The words of one line of a chart or template file, up to a comment ('#' then a space or the line's
+/// end; "#F4A340" is a colour, not a comment).
+std::vector<std::string> SplitWords(std::string_view line);
+
+
 /// One placed thing of the chart (everything but the settings and the turns).
 struct Entry {
     std::string directive;  ///< "checkpoint", "trigger", ...

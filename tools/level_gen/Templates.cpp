@@ -16,20 +16,7 @@
 namespace level_gen {
 namespace {
 
-std::vector<std::string> words(std::string_view line) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        // A comment: '#' followed by a space or the line's end ("#F4A340" is a colour).
-        if (i >= line.size() || (line[i] == '#' && (i + 1 == line.size() || std::isspace(static_cast<unsigned char>(line[i + 1])))))
-            break;
-        const size_t start = i;
-        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        out.emplace_back(line.substr(start, i - start));
-    }
-    return out;
-}
+std::vector<std::string> words(std::string_view line) { return SplitWords(line); }
 
 std::optional<Shape> ParseShape(const std::string& name) {
     static const std::map<std::string, Shape> shapes{{"Cube", Shape::Cube},         {"Sphere", Shape::Sphere},
