@@ -24,8 +24,12 @@ deps:
 	@scripts/install-deps
 
 # Sanitizer builds live in their own folders.
+# The GL tests run without leak checks: Mesa's software driver and D-Bus leak a few KB of their own.
+GL_TESTS := Sdl|LevelScreenshot
 asan: deps
-	cmake --preset asan && cmake --build --preset asan -j $(JOBS) && ctest --preset asan -j $(JOBS)
+	cmake --preset asan && cmake --build --preset asan -j $(JOBS) \
+	  && ctest --preset asan -j $(JOBS) -E '$(GL_TESTS)' \
+	  && ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j $(JOBS) -R '$(GL_TESTS)'
 
 # The threaded parts: the main-thread dispatcher, the download managers, web requests, the store.
 TSAN_TESTS := Loom|DownloadMgr|Downloader|Fetch|WebRequest|HttpClient|PlayerPrefs
