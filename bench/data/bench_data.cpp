@@ -5,14 +5,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <stdlib.h>
-
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <string>
-#include <vector>
 
+#include "bench/support/WriteTiming.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/config/GameConfig.h"
 #include "game/data/PlayerData.h"
@@ -20,48 +15,10 @@
 
 namespace {
 
-class BenchDir {
-public:
-    BenchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cadenzo-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
 
-private:
-    std::string path_;
-};
-
-// Each change is timed on its own: the median is the figure that matters, and a mean would hide it
-// behind the WAL checkpoint that lands every few hundred commits.
-template <typename Write>
-void timeEach(benchmark::State& state, Write write) {
-    std::vector<double> micros;
-    micros.reserve(static_cast<size_t>(state.max_iterations));
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        bool ok = write();
-        auto end = std::chrono::steady_clock::now();
-        if (!ok) {
-            state.SkipWithError("write failed");
-            break;
-        }
-        micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-    }
-    if (micros.empty()) return;
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) { return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))]; };
-    state.counters["median_us"] = at(0.5);
-    state.counters["p99_us"] = at(0.99);
-    state.counters["max_us"] = micros.back();
-}
 
 void BM_ModifDiamondSaved(benchmark::State& state) {
-    BenchDir dir;
+    bench_support::BenchDir dir;
     engine::PlayerPrefs::Close();
     if (dir.path().empty() || !engine::PlayerPrefs::Open(dir.path()).ok) {
         state.SkipWithError("cannot open the store");
@@ -70,7 +27,7 @@ void BM_ModifDiamondSaved(benchmark::State& state) {
     game::PlayerLocalData::ResetForTests();
     game::PlayerLocalData::PullData();
     int expected = game::PlayerLocalData::playerdata.Diamond;
-    timeEach(state, [&] { return game::PlayerLocalData::ModifDiamond(1) == ++expected; });
+    bench_support::TimeEachWrite(state, [&] { return game::PlayerLocalData::ModifDiamond(1) == ++expected; });
     state.counters["record_bytes"] = static_cast<double>(game::PlayerLocalData::playerdata.ToJson().size());
     game::PlayerLocalData::ResetForTests();
     engine::PlayerPrefs::Close();
@@ -78,7 +35,7 @@ void BM_ModifDiamondSaved(benchmark::State& state) {
 BENCHMARK(BM_ModifDiamondSaved)->Iterations(20000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Sqlite3UpsertRecord(benchmark::State& state) {
-    BenchDir dir;
+    bench_support::BenchDir dir;
     sqlite3* db = nullptr;
     sqlite3_stmt* upsert = nullptr;
     const std::string file = dir.path() + "/bare.sqlite";
@@ -101,7 +58,7 @@ void BM_Sqlite3UpsertRecord(benchmark::State& state) {
         record.Diamond = 12345;
         const std::string texts[2] = {record.ToJson(), (record.Diamond++, record.ToJson())};
         size_t turn = 0;
-        timeEach(state, [&] {
+        bench_support::TimeEachWrite(state, [&] {
             const std::string& value = texts[turn++ & 1];
             sqlite3_bind_text(upsert, 1, game::GameConfig::myLocalId, -1, SQLITE_STATIC);
             sqlite3_bind_text(upsert, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);

@@ -7,31 +7,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <stdlib.h>
-
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <string>
-#include <vector>
+
+#include "bench/support/WriteTiming.h"
 
 namespace {
 
-class BenchDir {
-public:
-    BenchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cadenzo-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 std::string text2KB() {
     std::string text = "{\"IsProtocol\":true,\"diamonds\":1234,\"levels\":[";
@@ -40,32 +21,9 @@ std::string text2KB() {
     return text + "]}";
 }
 
-// Each write is timed on its own: the median is the figure that matters, and the mean hides it behind
-// the WAL checkpoint (two fsyncs) that lands every few hundred writes.
-template <typename Write>
-void timeEachWrite(benchmark::State& state, Write write) {
-    std::vector<double> micros;
-    micros.reserve(static_cast<size_t>(state.max_iterations));
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        bool ok = write();
-        auto end = std::chrono::steady_clock::now();
-        if (!ok) {
-            state.SkipWithError("write failed");
-            break;
-        }
-        micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-    }
-    if (micros.empty()) return;
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) { return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))]; };
-    state.counters["median_us"] = at(0.5);
-    state.counters["p99_us"] = at(0.99);
-    state.counters["max_us"] = micros.back();
-}
 
 void BM_PlayerPrefsSetString2KB(benchmark::State& state) {
-    BenchDir dir;
+    bench_support::BenchDir dir;
     engine::PlayerPrefs::Close();
     if (dir.path().empty() || !engine::PlayerPrefs::Open(dir.path()).ok) {
         state.SkipWithError("cannot open the store");
@@ -75,13 +33,13 @@ void BM_PlayerPrefsSetString2KB(benchmark::State& state) {
     // commits that write nothing.
     const std::string values[2] = {text2KB(), text2KB() + "!"};
     size_t n = 0;
-    timeEachWrite(state, [&] { return engine::PlayerPrefs::SetString("record", values[n++ & 1]); });
+    bench_support::TimeEachWrite(state, [&] { return engine::PlayerPrefs::SetString("record", values[n++ & 1]); });
     engine::PlayerPrefs::Close();
 }
 BENCHMARK(BM_PlayerPrefsSetString2KB)->Iterations(10000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Sqlite3Upsert2KB(benchmark::State& state) {
-    BenchDir dir;
+    bench_support::BenchDir dir;
     sqlite3* db = nullptr;
     sqlite3_stmt* upsert = nullptr;
     const std::string file = dir.path() + "/bare.sqlite";
@@ -99,7 +57,7 @@ void BM_Sqlite3Upsert2KB(benchmark::State& state) {
     if (ready) {
         const std::string values[2] = {text2KB(), text2KB() + "!"};
         size_t n = 0;
-        timeEachWrite(state, [&] {
+        bench_support::TimeEachWrite(state, [&] {
             const std::string& value = values[n++ & 1];
             sqlite3_bind_text(upsert, 1, "record", -1, SQLITE_STATIC);
             sqlite3_bind_text(upsert, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);

@@ -23,6 +23,16 @@ std::vector<std::string> SplitWords(std::string_view line) {
     return out;
 }
 
+std::optional<std::string> ReadKeyValues(const std::vector<std::string>& w, size_t from,
+                                         std::map<std::string, std::string>& into) {
+    for (size_t i = from; i < w.size(); ++i) {
+        const size_t eq = w[i].find('=');
+        if (eq == std::string::npos || eq == 0) return w[i];
+        into[w[i].substr(0, eq)] = w[i].substr(eq + 1);
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 std::vector<std::string> words(std::string_view line) { return SplitWords(line); }
@@ -65,11 +75,7 @@ private:
     }
 
     bool Settings(const std::vector<std::string>& w, size_t from, std::map<std::string, std::string>& into) {
-        for (size_t i = from; i < w.size(); ++i) {
-            const size_t eq = w[i].find('=');
-            if (eq == std::string::npos || eq == 0) return Error("expected key=value, found '" + w[i] + "'");
-            into[w[i].substr(0, eq)] = w[i].substr(eq + 1);
-        }
+        if (auto bad = ReadKeyValues(w, from, into)) return Error("expected key=value, found '" + *bad + "'");
         return true;
     }
 

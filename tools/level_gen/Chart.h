@@ -57,6 +57,10 @@ namespace level_gen {
 /// The words of one line of a chart or template file, up to a comment ('#' then a space or the line's
 /// end; "#F4A340" is a colour, not a comment).
 std::vector<std::string> SplitWords(std::string_view line);
+/// Reads the key=value words of `w` from `from` on into `into`. Returns the first word that is not
+/// key=value, or nothing when all are.
+std::optional<std::string> ReadKeyValues(const std::vector<std::string>& w, size_t from,
+                                         std::map<std::string, std::string>& into);
 
 
 /// One placed thing of the chart (everything but the settings and the turns).

@@ -92,11 +92,7 @@ private:
 
     /// Reads key=value words from `from` into `keys`.
     bool Keys(const std::vector<std::string>& w, size_t from, std::map<std::string, std::string>& keys) {
-        for (size_t i = from; i < w.size(); ++i) {
-            const size_t eq = w[i].find('=');
-            if (eq == std::string::npos || eq == 0) return Error("expected key=value, found '" + w[i] + "'");
-            keys[w[i].substr(0, eq)] = w[i].substr(eq + 1);
-        }
+        if (auto bad = ReadKeyValues(w, from, keys)) return Error("expected key=value, found '" + *bad + "'");
         return true;
     }
 
