@@ -413,8 +413,31 @@ TEST_F(DownloadMgrTest, AFailingJobIsReportedAfterItsThirdTenthAndHundredthAttem
     DownloadMgr::Instance().DeleteDownload(u);
     for (int i = 0; i < 5; ++i) DownloadMgr::Instance().Update();
 
-    EXPECT_EQ(attemptsAtReport, (std::vector<size_t>{3, 10, 100}));
+    // A worker goes on retrying while its report waits for the main thread's step, so the server may
+    // have seen a few more attempts by the time a report arrives: the attempt each report is about is
+    // pinned on the job below, here only that there are three, late enough and in order.
+    ASSERT_EQ(attemptsAtReport.size(), 3u);
+    EXPECT_GE(attemptsAtReport[0], 3u);
+    EXPECT_LT(attemptsAtReport[0], 10u);
+    EXPECT_GE(attemptsAtReport[1], 10u);
+    EXPECT_LT(attemptsAtReport[1], 100u);
+    EXPECT_GE(attemptsAtReport[2], 100u);
     for (const auto& m : messages) EXPECT_EQ(m.rfind("Request File Length Error ", 0), 0u) << m;
+}
+
+TEST_F(DownloadMgrTest, OnlyTheThirdTenthAndHundredthFailedAttemptsAskForAReport) {
+    server.AddFile("/gone", "x");
+    TestHttpServer::Fault fault;
+    fault.status = 404;
+    server.SetFault("/gone", fault);
+    DownloadFileMac job(unit("/gone"));
+    std::vector<int> reported;
+    for (int attempt = 1; attempt <= 101; ++attempt) {
+        job.Run();
+        ASSERT_EQ(job.state(), DownloadMacState::Error) << attempt;
+        if (job.IsNeedErrorCall()) reported.push_back(attempt);
+    }
+    EXPECT_EQ(reported, (std::vector<int>{3, 10, 100}));
 }
 
 TEST_F(DownloadMgrTest, NoWorkerIsStartedWhileTheDeviceIsOffline) {
