@@ -6,7 +6,7 @@ BUILD_DIR := build
 JOBS ?= $(shell nproc)
 PLAY_ARGS ?=
 
-.PHONY: play test build configure deps asan tsan bench format clean
+.PHONY: play test build configure deps asan tsan bench format format-check tidy clean
 
 play: build
 	./$(BUILD_DIR)/cadenzo $(PLAY_ARGS)
@@ -40,8 +40,18 @@ tsan: deps
 bench: build
 	./$(BUILD_DIR)/bench/bench_engine --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
+# The checked-in .clang-format is the code's style: `make format` on a clean tree changes nothing,
+# and `make format-check` (run by CI) fails on any file that differs from it.
+SOURCES = $(shell git ls-files -- '*.h' '*.cpp')
 format:
-	find app engine game services platform tools tests bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+	clang-format -i $(SOURCES)
+
+format-check:
+	clang-format --dry-run --Werror $(SOURCES)
+
+# clang-tidy with the checked-in .clang-tidy over the default build's compile commands (advice, not a gate).
+tidy: build
+	run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) '/(app|engine|game|services|platform|tools)/.*\.cpp$$'
 
 clean:
 	rm -rf build build-asan build-tsan
