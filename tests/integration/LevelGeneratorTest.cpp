@@ -285,6 +285,16 @@ TEST(LevelGeneratorTest, RefusesToWriteThroughLinksLeadingOutsideTheOutputFolder
         << r.output;
     EXPECT_EQ(ReadText(dir.file("precious")), "keep");
 
+    // A hard link left where the temporary file goes: the file it shares stays as it was.
+    testing_support::TempDir hard;
+    fs::create_directories(hard.file("out/Levels"));
+    std::ofstream(hard.file("precious")) << "keep";
+    fs::create_hard_link(hard.file("precious"), hard.file("out/Levels/Trial.level.json.tmp"));
+    const GenRun linked = Generate(hard, "Trial", kChart);
+    EXPECT_EQ(linked.status, 0) << linked.output;
+    EXPECT_EQ(ReadText(hard.file("precious")), "keep");
+    EXPECT_TRUE(fs::exists(hard.file("out/Levels/Trial.level.json")));
+
     // A link that stays inside the output folder is fine.
     testing_support::TempDir inside;
     fs::create_directories(inside.file("out/real"));

@@ -44,6 +44,8 @@ bool writeFile(const fs::path& path, const std::string& text) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     const fs::path temp = path.string() + ".tmp";
+    // A file left there may be a link to another one, which opening it would write through.
+    fs::remove(temp, ec);
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out || !(out << text) || !out.flush()) {
