@@ -108,6 +108,7 @@ TEST(LevelGeneratorTest, RefusesContentThatCouldNotPlayAsCharted) {
     const GenRun misnamed = Generate(dir, "Other", kChart);
     EXPECT_NE(misnamed.status, 0);
     EXPECT_NE(misnamed.output.find("must be named Trial.chart"), std::string::npos) << misnamed.output;
+    EXPECT_NE(misnamed.output.find("Other.chart:1: "), std::string::npos) << misnamed.output;
 }
 
 /// A chart line and what the generator must say about it.
@@ -166,6 +167,11 @@ TEST(LevelGeneratorTest, ReportsBadValuesWithTheirLine) {
         {"an absolute music path", "music /abs/Minuet 74.6", "Trial.chart:8: the music path '/abs/Minuet' is absolute"},
         {"a music path climbing out", "music Audios/../../Minuet 74.6",
          "Trial.chart:8: the music path 'Audios/../../Minuet' holds '..'"},
+        {"no level name", "", "Trial.chart:7: the chart names no level", "level Trial"},
+        {"no finish", "", "Trial.chart:7: the chart has no finish", "finish 20"},
+        {"no end", "", "Trial.chart:7: the chart has no end", "end 16"},
+        {"a fourth checkpoint", "checkpoint 7\ncheckpoint 9\ncheckpoint 11\ncheckpoint 13",
+         "Trial.chart:11: a level holds at most three checkpoints"},
     });
 }
 

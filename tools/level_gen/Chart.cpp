@@ -1,5 +1,6 @@
 #include "tools/level_gen/Chart.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -154,7 +155,7 @@ public:
             const std::vector<std::string> w = words(line);
             if (!w.empty() && !Directive(w)) return Fail();
         }
-        line_ = 0;
+        line_ = chart_.lastLine = std::max(line_, 1);
         if (!Complete()) return Fail();
         ChartResult r;
         r.success = true;

@@ -116,6 +116,8 @@ struct Chart {
     std::vector<double> turns;
     std::vector<int> turnLines;
     std::vector<Entry> entries;
+    /// The chart's last line: where what it lacks is reported.
+    int lastLine = 0;
 
     /// Seconds per beat.
     double Beat() const { return 60.0 / tempo; }

@@ -206,8 +206,8 @@ private:
                 finish = &e;
             }
         }
-        if (!end) return Fail(0, "the chart has no end (the \"Endding\" volume)");
-        if (!finish) return Fail(0, "the chart has no finish (the \"Destination\")");
+        if (!end) return Fail(c_.lastLine, "the chart has no end (the \"Endding\" volume)");
+        if (!finish) return Fail(c_.lastLine, "the chart has no finish (the \"Destination\")");
         endTime_ = end->time;
         finishTime_ = finish->time;
         if (endTime_ <= c_.turns.back() + 0.3)
@@ -456,6 +456,8 @@ private:
         int checkpoints = 0;
         for (const Entry& e : c_.entries) {
             const std::string& d = e.directive;
+            if (d == "checkpoint" && checkpoints == 3)
+                return Fail(e.line, "a level holds at most three checkpoints (its revive points)");
             bool ok = true;
             if (d == "checkpoint") ok = Checkpoint(e, checkpoints++);
             else if (d == "diamond" || d == "crown") ok = Pickup(e);
@@ -470,7 +472,6 @@ private:
             else if (d == "decor") ok = Decor(e);
             if (!ok) return false;
         }
-        if (checkpoints > 3) return Fail(0, "a level holds at most three checkpoints (its revive points)");
         return true;
     }
 

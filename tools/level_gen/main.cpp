@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (chart.chart.level != fs::path(chartFile).stem().string()) {
-            std::cerr << "level_gen: " << shown << ": the chart of level '" << chart.chart.level << "' must be named "
+            std::cerr << "level_gen: " << at(shown, chart.chart.levelLine) << ": the chart of level '" << chart.chart.level << "' must be named "
                       << chart.chart.level << ".chart\n";
             return 1;
         }
