@@ -42,7 +42,13 @@
 // colour=#RRGGBB, name=, trigger=true (a flight set off by the line), power= (a jump's upward
 // speed), angle= (the final heading). Every other key is a field of the component and is written
 // as it stands, in the component's own spelling (Duration, jumpPower, newColor): a number,
-// true/false, a colour "#RRGGBB", a vector "x,y,z" or a name (an ease such as InOutSine).
+// true/false, a colour "#RRGGBB", a vector "x,y,z" or a name (an ease such as InOutSine). The
+// directives without a component (checkpoint, diamond, crown, jump, finish, auto, manual, guide,
+// decor) take only the keys they use; a key is given once.
+//
+// The text is UTF-8 without control characters (tabs aside). Resource paths (music, and the
+// template and texture paths of the templates file) are relative, with '/' between parts and no
+// '.' or '..' part, so that nothing written from them lands outside the output folder.
 
 #include <map>
 #include <optional>
@@ -57,10 +63,23 @@ namespace level_gen {
 /// The words of one line of a chart or template file, up to a comment ('#' then a space or the line's
 /// end; "#F4A340" is a colour, not a comment).
 std::vector<std::string> SplitWords(std::string_view line);
-/// Reads the key=value words of `w` from `from` on into `into`. Returns the first word that is not
-/// key=value, or nothing when all are.
+/// Reads the key=value words of `w` from `from` on into `into`. Returns what is wrong with the first
+/// word that is not key=value or gives a key `into` already holds, or nothing when all are fine.
 std::optional<std::string> ReadKeyValues(const std::vector<std::string>& w, size_t from,
                                          std::map<std::string, std::string>& into);
+
+/// The first fault of `text` as "<source>:<line>: <what>": a byte sequence that is not UTF-8
+/// (overlong, a surrogate, beyond U+10FFFF, cut short, a stray byte) or a control character other
+/// than a tab or the line ends. Nothing when the text is clean.
+std::optional<std::string> TextError(std::string_view text, const std::string& source);
+/// Why the resource path `path` could name something outside the folder it is relative to ("is
+/// absolute", "holds '..'", ...), or nothing when it cannot.
+std::optional<std::string> UnsafePath(std::string_view path);
+/// Whether `text` is a colour "#RRGGBB".
+bool IsColour(std::string_view text);
+
+/// The longest run a chart may describe, in seconds; later times are refused.
+constexpr double kMaxSeconds = 600;
 
 
 /// One placed thing of the chart (everything but the settings and the turns).
@@ -81,6 +100,7 @@ struct Entry {
 struct Chart {
     std::string source;  ///< file name for messages
     std::string level;
+    int levelLine = 0;
     std::string music;
     double musicLength = 0;
     double tempo = 0;
@@ -90,17 +110,23 @@ struct Chart {
     std::map<std::string, std::string> floor;
     std::map<std::string, std::string> camera;
     std::map<std::string, std::string> render;
+    /// The line each floor, camera and render key came from ("floor.width" -> 9).
+    std::map<std::string, int> settingLines;
     /// Turn times in seconds, strictly increasing, with the line each came from.
     std::vector<double> turns;
     std::vector<int> turnLines;
     std::vector<Entry> entries;
+    /// The chart's last line: where what it lacks is reported.
+    int lastLine = 0;
 
     /// Seconds per beat.
     double Beat() const { return 60.0 / tempo; }
     /// A time as the chart writes it, in seconds; `base` is what "+..." counts from.
     std::optional<double> ParseTime(std::string_view text, double base = 0) const;
-    /// "<source>:<line>: <message>".
+    /// "<source>:<line>: <message>" ("<source>: <message>" for line 0).
     std::string Where(int line, const std::string& message) const;
+    /// The line of a setting ("floor.width"), or 0 when the chart does not set it.
+    int SettingLine(const std::string& setting) const;
 };
 
 struct ChartResult {
@@ -111,6 +137,9 @@ struct ChartResult {
 
 /// Reads a chart; errors name the file (`sourceName`) and line.
 ChartResult ParseChart(std::string_view text, const std::string& sourceName);
+/// Reads chart text held in memory into `*out`; false with `*error` set to "<fileName>:<line>:
+/// <what>" when the text is not a chart. Any bytes are accepted as input.
+bool ParseChart(std::string_view text, const std::string& fileName, Chart* out, std::string* error);
 
 /// A number, or nullopt (finite values only).
 std::optional<double> ParseNumber(std::string_view text);

@@ -66,6 +66,16 @@ Json Fields(const Entry& e) {
 
 /// Seconds for messages ("20.75").
 std::string Secs(double s) { return fmt::format("{:.2f}", s); }
+/// A limit for messages ("100", "0.5").
+std::string Plain(double v) { return fmt::format("{}", v); }
+
+// How far from the path things may stand (units), and how far jumps may turn the line (degrees).
+constexpr double kMaxOffset = 100;
+constexpr double kMaxHeight = 100;
+constexpr double kMaxSize = 100;
+constexpr double kMaxFloor = 50;
+constexpr double kMaxAngle = 360;
+constexpr double kMaxDistance = 1000;
 
 /// A small deterministic generator for scattered starting poses (the same level every build).
 class Scatter {
@@ -128,6 +138,27 @@ private:
         if (!v) Fail(e.line, key + " must be a number, found '" + e.Get(key) + "'");
         return v;
     }
+    /// A number from `lo` to `hi` (above `lo` when `aboveLo`).
+    std::optional<double> Num(const Entry& e, const std::string& key, double fallback, double lo, double hi,
+                              bool aboveLo = false) {
+        auto v = Num(e, key, fallback);
+        if (v && (*v > hi || *v < lo || (aboveLo && *v == lo))) {
+            Fail(e.line, aboveLo && lo == 0 ? key + " must be positive and at most " + Plain(hi)
+                                            : key + " must lie between " + Plain(lo) + " and " + Plain(hi));
+            return std::nullopt;
+        }
+        return v;
+    }
+    /// A whole number from 1 to `most`.
+    std::optional<int> Count(const Entry& e, double fallback, int most) {
+        auto v = Num(e, "count", fallback);
+        if (!v) return std::nullopt;
+        if (*v != std::floor(*v) || *v < 1 || *v > most) {
+            Fail(e.line, "count must be a whole number from 1 to " + std::to_string(most));
+            return std::nullopt;
+        }
+        return static_cast<int>(*v);
+    }
     std::optional<double> TimeKey(const Entry& e, const std::string& key, double fallback) {
         if (!e.Has(key)) return fallback;
         auto v = c_.ParseTime(e.Get(key), e.time);
@@ -146,16 +177,21 @@ private:
         width_ = 2.0;
         if (c_.floor.count("width")) {
             auto w = ParseNumber(c_.floor.at("width"));
-            if (!w || *w < 1.0) return Fail(0, "floor width must be a number of at least 1 (the line's width)");
+            if (!w || *w < 1.0 || *w > kMaxFloor)
+                return Fail(c_.SettingLine("floor.width"), "floor width must lie between 1 (the line's width) and " +
+                                                               Plain(kMaxFloor));
             width_ = *w;
         }
         thickness_ = 1.0;
         if (c_.floor.count("thickness")) {
             auto th = ParseNumber(c_.floor.at("thickness"));
-            if (!th || *th <= 0) return Fail(0, "floor thickness must be positive");
+            if (!th || *th <= 0 || *th > kMaxFloor)
+                return Fail(c_.SettingLine("floor.thickness"),
+                            "floor thickness must be positive and at most " + Plain(kMaxFloor));
             thickness_ = *th;
         }
         floorColour_ = c_.floor.count("colour") ? c_.floor.at("colour") : kFloorColour;
+        if (!Settings()) return false;
         // Wherever the line runs on the floor, it passes through the volumes across the path.
         across_ = std::max(kVolumeAcross, width_ + 1.0);
 
@@ -170,8 +206,8 @@ private:
                 finish = &e;
             }
         }
-        if (!end) return Fail(0, "the chart has no end (the \"Endding\" volume)");
-        if (!finish) return Fail(0, "the chart has no finish (the \"Destination\")");
+        if (!end) return Fail(c_.lastLine, "the chart has no end (the \"Endding\" volume)");
+        if (!finish) return Fail(c_.lastLine, "the chart has no finish (the \"Destination\")");
         endTime_ = end->time;
         finishTime_ = finish->time;
         if (endTime_ <= c_.turns.back() + 0.3)
@@ -190,6 +226,8 @@ private:
         if (end->Has("angle")) {
             auto a = ParseNumber(end->Get("angle"));
             if (!a) return Fail(end->line, "angle must be a number of degrees");
+            if (std::fabs(*a) > kMaxAngle)
+                return Fail(end->line, "angle must lie between -" + Plain(kMaxAngle) + " and " + Plain(kMaxAngle));
             endYaw_ = *a;
         }
         endField_ = Fields(*end);
@@ -205,6 +243,40 @@ private:
                 NextTurnAfter(e.time) < e.time + air + 0.3)
                 return Fail(e.line, "no turn may come within the jump's flight (" + Secs(air) + " s) or 0.3 s of it");
             jumps_.push_back({e.time, e.time + air, *power, e.line});
+        }
+        return true;
+    }
+
+    /// The settings the builder reads itself, and the layout keys every entry may give.
+    bool Settings() {
+        const std::pair<const std::map<std::string, std::string>*, std::string> colours[] = {
+            {&c_.floor, "floor.colour"}, {&c_.render, "render.fogColor"}};
+        for (const auto& [section, setting] : colours) {
+            const std::string key = setting.substr(setting.find('.') + 1);
+            if (section->count(key) && !IsColour(section->at(key)))
+                return Fail(c_.SettingLine(setting), key + " must be #RRGGBB, found '" + section->at(key) + "'");
+        }
+        for (const char* key : {"AddPosition", "Rotate"})
+            if (c_.camera.count(key) && !ParseVec3(c_.camera.at(key)))
+                return Fail(c_.SettingLine(std::string("camera.") + key),
+                            std::string(key) + " must be x,y,z, found '" + c_.camera.at(key) + "'");
+        if (c_.camera.count("DistanceFromObject")) {
+            auto d = ParseNumber(c_.camera.at("DistanceFromObject"));
+            if (!d || *d <= 0 || *d > kMaxDistance)
+                return Fail(c_.SettingLine("camera.DistanceFromObject"),
+                            "DistanceFromObject must be positive and at most " + Plain(kMaxDistance));
+        }
+        for (const Entry& e : c_.entries) {
+            if (e.Has("colour") && !IsColour(e.Get("colour")))
+                return Fail(e.line, "colour must be #RRGGBB, found '" + e.Get("colour") + "'");
+            if (e.Has("trigger") && e.Get("trigger") != "true" && e.Get("trigger") != "false")
+                return Fail(e.line, "trigger must be true or false, found '" + e.Get("trigger") + "'");
+            const std::string side = e.Get("side", "right");
+            if (side != "left" && side != "right" && side != "centre")
+                return Fail(e.line, "side must be left, right or centre");
+            if (!Num(e, "off", 0, 0, kMaxOffset) || !Num(e, "height", 0, -kMaxHeight, kMaxHeight) ||
+                !Num(e, "size", 1, 0, kMaxSize, true))
+                return false;
         }
         return true;
     }
@@ -384,6 +456,8 @@ private:
         int checkpoints = 0;
         for (const Entry& e : c_.entries) {
             const std::string& d = e.directive;
+            if (d == "checkpoint" && checkpoints == 3)
+                return Fail(e.line, "a level holds at most three checkpoints (its revive points)");
             bool ok = true;
             if (d == "checkpoint") ok = Checkpoint(e, checkpoints++);
             else if (d == "diamond" || d == "crown") ok = Pickup(e);
@@ -398,7 +472,6 @@ private:
             else if (d == "decor") ok = Decor(e);
             if (!ok) return false;
         }
-        if (checkpoints > 3) return Fail(0, "a level holds at most three checkpoints (its revive points)");
         return true;
     }
 
@@ -529,10 +602,9 @@ private:
         if (*at < e.time) return Fail(e.line, "a trigger's pieces (at=) cannot stand before its volume");
         auto place = Beside(e, *at, 3.5);
         if (!place) return false;
-        auto count = Num(e, "count", DefaultCount(e.kind));
+        auto count = Count(e, DefaultCount(e.kind), 60);
         if (!count) return false;
-        const int n = static_cast<int>(*count);
-        if (n < 1 || n > 60) return Fail(e.line, "count must lie between 1 and 60");
+        const int n = *count;
         const Json fields = Fields(e);
         const double spacing = 1.3;
         const double rowHalf = 0.5 * spacing * (n - 1) + 0.6;
@@ -714,9 +786,10 @@ private:
         const std::string colour = Colour(e, e.line);
         if (e.kind == "Bounce") {
             auto place = Beside(e, e.time, 4.0);
-            auto count = Num(e, "count", 8);
-            if (!place || !count) return false;
-            const int n = static_cast<int>(*count);
+            if (!place) return false;
+            auto count = Count(e, 8, 60);
+            if (!count) return false;
+            const int n = *count;
             Json o = Object("Bounce", place->pos + Vec3{0, 0.3, 0}, {0, place->yaw, 0});
             for (int i = 0; i < n; ++i)
                 AddChild(o, Pieces(Shape::Sphere, "Note" + std::to_string(i), {(i % 2) * 0.8, 0, (i - 0.5 * (n - 1)) * 0.9},
@@ -726,10 +799,12 @@ private:
             AddChild(props_, std::move(o));
         } else if (e.kind == "CloudProps") {
             auto place = Beside(e, e.time, 7.0, "left");
+            if (!place) return false;
             auto height = Num(e, "height", 5.0);
-            auto count = Num(e, "count", 3);
-            if (!place || !height || !count) return false;
-            for (int i = 0; i < static_cast<int>(*count); ++i) {
+            if (!height) return false;
+            auto count = Count(e, 3, 20);
+            if (!count) return false;
+            for (int i = 0; i < *count; ++i) {
                 const Vec3 pos = place->pos + Forward(place->yaw) * (i * 6.0) + Vec3{0, *height + (i % 2), 0};
                 Json cloud = Object("Cloud" + std::to_string(i), pos);
                 AddChild(cloud, Pieces(Shape::Sphere, "Puff0", {}, {2.2, 1.4, 1.6}, "#FFFFFF"));
@@ -771,6 +846,7 @@ private:
         } else if (e.kind == "TailColor") {
             Json o = VolumeObject("TailColour", e.time, {across_, kVolumeHeight, kVolumeDepth}, e.line);
             const std::string ring = e.Get("color", colour);
+            if (!IsColour(ring)) return Fail(e.line, "color must be #RRGGBB, found '" + ring + "'");
             const double span = width_ / 2 + 0.6;
             AddChild(o, Pieces(Shape::Cube, "PostL", {-span, 1.0, 0}, {0.25, 2.5, 0.25}, ring));
             AddChild(o, Pieces(Shape::Cube, "PostR", {span, 1.0, 0}, {0.25, 2.5, 0.25}, ring));
@@ -809,6 +885,8 @@ private:
             Json o = VolumeObject(e.kind == "surround" ? "SurroundLens" : "Lens", e.time, vol, e.line);
             AddComponent(o, EngineSupport::Game("BaseLens", fields));
             if (e.kind == "surround") {
+                if (fields.contains("SurroundAngle") && !fields["SurroundAngle"].is_number())
+                    return Fail(e.line, "SurroundAngle must be a number, found '" + e.Get("SurroundAngle") + "'");
                 const double angle = fields.contains("SurroundAngle") ? fields["SurroundAngle"].get<double>() : 360.0;
                 AddComponent(o, EngineSupport::Game("SurroundLens", Json{{"SurroundSpeed", 1.0}, {"SurroundEndAngle", angle}}));
             }
@@ -894,6 +972,7 @@ private:
         auto off = Num(e, "off", 4.0);
         if (!until || !off) return false;
         if (*until <= e.time + 1.0) return Fail(e.line, "the scripted line must run for more than a second");
+        if (*until > finishTime_) return Fail(e.line, "the scripted line must stop by the finish (" + Secs(finishTime_) + " s)");
         line2Start_ = e.time;
         line2Stop_ = *until;
         const double sign = e.Get("side", "right") == "left" ? -1.0 : 1.0;
@@ -986,6 +1065,9 @@ private:
 
         // The scripted line: only its own volumes, and never near the player's line.
         if (line2_) {
+            // The line's course near the scripted line's run, sampled once.
+            std::vector<Vec3> course;
+            for (double u = line2Start_ - 1; u <= line2Stop_ + 1; u += 0.05) course.push_back(path_->At(u));
             Sweep(line2Start_, line2Stop_, [&](double t) {
                 if (bad) return;
                 const Vec3 q = path_->At(t) + line2Shift_;
@@ -998,8 +1080,7 @@ private:
                         return;
                     }
                 }
-                for (double u = line2Start_ - 1; u <= line2Stop_ + 1; u += 0.05) {
-                    const Vec3 p = path_->At(u);
+                for (const Vec3& p : course) {
                     if (std::fabs(p.x - q.x) < 2.0 && std::fabs(p.z - q.z) < 2.0) {
                         bad = true;
                         Fail(line2_->line, "the scripted line comes within 2 units of the line's course (at " +

@@ -18,6 +18,9 @@ namespace {
 
 std::vector<std::string> words(std::string_view line) { return SplitWords(line); }
 
+/// Transforms beyond this are typing errors (and would not survive the file's rounding).
+constexpr double kMaxCoordinate = 1000;
+
 std::optional<Shape> ParseShape(const std::string& name) {
     static const std::map<std::string, Shape> shapes{{"Cube", Shape::Cube},         {"Sphere", Shape::Sphere},
                                                      {"Cylinder", Shape::Cylinder}, {"Capsule", Shape::Capsule},
@@ -62,6 +65,10 @@ public:
     Parser(std::string source, EngineSupport& engine) : source_(std::move(source)), engine_(engine) {}
 
     TemplatesResult Run(std::string_view text) {
+        if (auto bad = TextError(text, source_)) {
+            result_.error = *bad;
+            return Fail();
+        }
         std::istringstream lines{std::string(text)};
         std::string line;
         while (std::getline(lines, line)) {
@@ -92,7 +99,7 @@ private:
 
     /// Reads key=value words from `from` into `keys`.
     bool Keys(const std::vector<std::string>& w, size_t from, std::map<std::string, std::string>& keys) {
-        if (auto bad = ReadKeyValues(w, from, keys)) return Error("expected key=value, found '" + *bad + "'");
+        if (auto bad = ReadKeyValues(w, from, keys)) return Error(*bad);
         return true;
     }
 
@@ -105,6 +112,9 @@ private:
             if (it == keys.end()) continue;
             auto parsed = ParseVec3(it->second);
             if (!parsed) return Error(std::string(names[i]) + " must be x,y,z"), std::nullopt;
+            for (double c : {parsed->x, parsed->y, parsed->z})
+                if (std::fabs(c) > kMaxCoordinate)
+                    return Error(std::string(names[i]) + "'s components must lie between -1000 and 1000"), std::nullopt;
             v[i] = *parsed;
             keys.erase(it);
         }
@@ -116,8 +126,7 @@ private:
             if (!Close()) return false;
             if (w.size() < 2) return Error("template takes a resource path");
             path_ = w[1];
-            if (path_.empty() || path_.find("..") != std::string::npos || path_.front() == '/')
-                return Error("a template path is relative, without '..'");
+            if (!OutputPath(path_, "template")) return false;
             std::map<std::string, std::string> keys;
             if (!Keys(w, 2, keys)) return false;
             auto root = Placed(path_.substr(path_.rfind('/') + 1), keys);
@@ -134,6 +143,7 @@ private:
             if (!keys.empty()) return Error("unknown key '" + keys.begin()->first + "'");
             root_ = std::move(*root);
             open_ = true;
+            openLine_ = line_;
             return true;
         }
         if (w[0] == "part") {
@@ -179,6 +189,8 @@ private:
             if (w.size() != 6) return Error("texture takes a path, a size, a pattern and two colours");
             TextureFile t;
             t.path = w[1];
+            t.line = line_;
+            if (!OutputPath(t.path, "texture")) return false;
             auto size = ParseNumber(w[2]);
             if (!size || *size < 2 || *size > 256 || *size != std::floor(*size)) return Error("texture sizes are 2 to 256");
             t.size = static_cast<int>(*size);
@@ -197,6 +209,14 @@ private:
         return Error("unknown directive '" + w[0] + "'");
     }
 
+    /// A path something is written to (below the output folder), written once.
+    bool OutputPath(const std::string& path, const char* what) {
+        if (auto why = UnsafePath(path)) return Error(std::string("the ") + what + " path '" + path + "' " + *why);
+        if (!written_.insert(std::string(what) + " " + path).second)
+            return Error(std::string("the ") + what + " '" + path + "' is written twice");
+        return true;
+    }
+
     void Attach(Json& node, const std::string& name) {
         for (Part& p : parts_) {
             if (p.parent != name) continue;
@@ -212,7 +232,7 @@ private:
         Json doc = Json::object();
         doc["version"] = 1;
         doc["objects"] = Json::array({std::move(root_)});
-        result_.templates.push_back({path_, std::move(doc)});
+        result_.templates.push_back({path_, std::move(doc), openLine_});
         parts_.clear();
         names_.clear();
         open_ = false;
@@ -224,6 +244,8 @@ private:
     TemplatesResult result_;
     int line_ = 0;
     bool open_ = false;
+    int openLine_ = 0;
+    std::set<std::string> written_;
     std::string path_;
     Json root_;
     std::vector<Part> parts_;
@@ -236,12 +258,12 @@ TemplatesResult BuildTemplates(std::string_view text, const std::string& sourceN
     return Parser(sourceName, engine).Run(text);
 }
 
-bool WritePng(const std::string& file, const TextureFile& texture, std::string* error) {
-    if (!stbi_write_png(file.c_str(), texture.size, texture.size, 4, texture.rgba.data(), texture.size * 4)) {
-        *error = "cannot write " + file;
-        return false;
-    }
-    return true;
+bool EncodePng(const TextureFile& texture, std::string* png) {
+    png->clear();
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    return stbi_write_png_to_func(append, png, texture.size, texture.size, 4, texture.rgba.data(), texture.size * 4) != 0;
 }
 
 }  // namespace level_gen

@@ -16,7 +16,8 @@
 //                                  a square PNG of that size: stripes, checks, dots or waves in
 //                                  two colours; the level's tail textures, in the order written
 //
-// Vectors are "x,y,z"; shapes are Cube, Sphere, Cylinder, Capsule, Plane, Quad.
+// Vectors are "x,y,z" (each part within +-1000); shapes are Cube, Sphere, Cylinder, Capsule, Plane,
+// Quad. Template and texture paths are relative resource paths (see Chart.h), each written once.
 
 #include <cstdint>
 #include <string>
@@ -31,6 +32,7 @@ struct TemplateFile {
     /// Resource path without extension ("Skin/prefab/skin_Cat").
     std::string path;
     Json document;
+    int line = 0;  ///< of its "template" line, for messages
 };
 
 struct TextureFile {
@@ -38,6 +40,7 @@ struct TextureFile {
     int size = 16;
     /// RGBA, row by row.
     std::vector<uint8_t> rgba;
+    int line = 0;  ///< for messages
 };
 
 struct TemplatesResult {
@@ -49,7 +52,7 @@ struct TemplatesResult {
 
 TemplatesResult BuildTemplates(std::string_view text, const std::string& sourceName, EngineSupport& engine);
 
-/// Writes `texture` as a PNG file; false with `*error` set when it cannot.
-bool WritePng(const std::string& file, const TextureFile& texture, std::string* error);
+/// `texture` as the bytes of a PNG file; false when it cannot be encoded.
+bool EncodePng(const TextureFile& texture, std::string* png);
 
 }  // namespace level_gen

@@ -7,10 +7,12 @@
 //   <template path>.template.json and <texture path>.png from the templates file
 //   SceneList.json                with --scene-list: the levels as the built-in scene list
 // The chart format is described in tools/level_gen/Chart.h, the templates format in
-// tools/level_gen/Templates.h.
+// tools/level_gen/Templates.h. Nothing is written outside the output folder, not even through
+// links already in it; a file that would be is refused, naming the line it comes from.
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -42,6 +44,8 @@ bool writeFile(const fs::path& path, const std::string& text) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     const fs::path temp = path.string() + ".tmp";
+    // A file left there may be a link to another one, which opening it would write through.
+    fs::remove(temp, ec);
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out || !(out << text) || !out.flush()) {
@@ -55,6 +59,31 @@ bool writeFile(const fs::path& path, const std::string& text) {
         return false;
     }
     return true;
+}
+
+/// Whether `file` lies inside the folder `root` once the links already on disk are followed.
+bool inside(const fs::path& root, const fs::path& file) {
+    std::error_code ec;
+    fs::path r = fs::weakly_canonical(root, ec);
+    if (ec) return false;
+    const fs::path f = fs::weakly_canonical(file, ec);
+    if (ec) return false;
+    if (!r.has_filename()) r = r.parent_path();  // "out/" is "out"
+    const auto [ri, fi] = std::mismatch(r.begin(), r.end(), f.begin(), f.end());
+    return ri == r.end() && fi != f.end();
+}
+
+/// Writes `text` to `relative` below `root`, unless it (or the temporary file beside it) would land
+/// outside; `origin` ("Templates.txt:12") is the line the path comes from.
+bool writeBelow(const fs::path& root, const std::string& relative, const std::string& text, const std::string& origin) {
+    for (const std::string& name : {relative, relative + ".tmp"}) {
+        if (!inside(root, root / name)) {
+            std::cerr << "level_gen: " << origin << ": the path '" << name << "' leads outside the output folder "
+                      << root << " (through a link)\n";
+            return false;
+        }
+    }
+    return writeFile(root / relative, text);
 }
 
 }  // namespace
@@ -76,30 +105,32 @@ int main(int argc, char** argv) {
 
     level_gen::EngineSupport engine;
     const fs::path root(out);
+    std::error_code made;
+    fs::create_directories(root, made);
 
     std::string text;
     if (!readFile(templatesFile, &text)) {
         std::cerr << "level_gen: cannot read " << templatesFile << "\n";
         return 1;
     }
-    level_gen::TemplatesResult templates =
-        level_gen::BuildTemplates(text, fs::path(templatesFile).filename().string(), engine);
+    const std::string templatesName = fs::path(templatesFile).filename().string();
+    level_gen::TemplatesResult templates = level_gen::BuildTemplates(text, templatesName, engine);
     if (!templates.success) {
         std::cerr << "level_gen: " << templates.error << "\n";
         return 1;
     }
+    const auto at = [](const std::string& file, int line) { return file + ":" + std::to_string(line); };
     for (const level_gen::TemplateFile& t : templates.templates)
-        if (!writeFile(root / (t.path + ".template.json"), t.document.dump(2) + "\n")) return 1;
+        if (!writeBelow(root, t.path + ".template.json", t.document.dump(2) + "\n", at(templatesName, t.line)))
+            return 1;
     std::vector<std::string> texturePaths;
     for (const level_gen::TextureFile& t : templates.textures) {
-        const fs::path file = root / (t.path + ".png");
-        std::error_code ec;
-        fs::create_directories(file.parent_path(), ec);
-        std::string error;
-        if (!level_gen::WritePng(file.string(), t, &error)) {
-            std::cerr << "level_gen: " << error << "\n";
+        std::string png;
+        if (!level_gen::EncodePng(t, &png)) {
+            std::cerr << "level_gen: " << at(templatesName, t.line) << ": cannot encode the texture " << t.path << "\n";
             return 1;
         }
+        if (!writeBelow(root, t.path + ".png", png, at(templatesName, t.line))) return 1;
         texturePaths.push_back(t.path);
     }
 
@@ -116,7 +147,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (chart.chart.level != fs::path(chartFile).stem().string()) {
-            std::cerr << "level_gen: " << shown << ": the chart of level '" << chart.chart.level << "' must be named "
+            std::cerr << "level_gen: " << at(shown, chart.chart.levelLine) << ": the chart of level '" << chart.chart.level << "' must be named "
                       << chart.chart.level << ".chart\n";
             return 1;
         }
@@ -126,14 +157,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string& name = chart.chart.level;
-        if (!writeFile(root / "scenes" / (name + ".scene.json"), level.scene.dump(2) + "\n") ||
-            !writeFile(root / "Levels" / (name + ".level.json"), level.summary.dump(2) + "\n"))
+        const std::string origin = at(shown, chart.chart.levelLine);
+        if (!writeBelow(root, "scenes/" + name + ".scene.json", level.scene.dump(2) + "\n", origin) ||
+            !writeBelow(root, "Levels/" + name + ".level.json", level.summary.dump(2) + "\n", origin))
             return 1;
         list.push_back(Json{{"name", name}, {"path", "scenes/" + name}});
         std::cout << "level_gen: " << name << ": " << level.summary["taps"].size() << " turns, finish at "
                   << level.summary["finish"].get<double>() << " s of " << chart.chart.musicLength << " s of music" << std::endl;
     }
-    if (sceneList && !writeFile(root / "SceneList.json", Json{{"scenes", list}}.dump(2) + "\n")) return 1;
+    if (sceneList && !writeBelow(root, "SceneList.json", Json{{"scenes", list}}.dump(2) + "\n", "--scene-list"))
+        return 1;
 
     for (const std::string& what : engine.omitted())
         std::cerr << "level_gen: warning: left out, the engine does not read it: " << what << "\n";
