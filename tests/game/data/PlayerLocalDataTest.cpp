@@ -365,15 +365,21 @@ TEST_F(PlayerLocalDataTest, CrownListGrowsToTheIndexAndSavesOnlyAFirstCollection
 }
 
 TEST_F(PlayerLocalDataTest, UnreadableRecordIsKeptAsideAndTheLevelsSurvive) {
-    const char* texts[] = {"{\"Diamond\":1200,\"Power\":", "[3]", "{\"Diamond\":\"1200\"}"};
+    const std::string texts[] = {
+        "{\"Diamond\":1200,\"Power\":",
+        "[3]",
+        "{\"Diamond\":\"1200\"}",
+        // Deep enough to overflow the stack of a recursive reader, at every start.
+        "{\"Diamond\":1200,\"OwnSkins\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
+    };
     PlayerPrefs::SetInt(SongData::KeyOf(5, "LevelScore"), 80);
     PlayerPrefs::SetInt(SongData::KeyOf(2, "IsUnlock"), 1);
     PlayerPrefs::SetInt(SongData::KeyOf(0, "IsUnlock"), 1);
 
     const std::string base = PlayerLocalData::unreadableRecordKey;
-    const std::string keys[] = {base, base + ".2", base + ".3"};
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(texts[i]);
+    const std::string keys[] = {base, base + ".2", base + ".3", base + ".4"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(texts[i].substr(0, 40));
         PlayerLocalData::ResetForTests();
         errors.clear();
         refreshes = 0;
@@ -391,13 +397,13 @@ TEST_F(PlayerLocalDataTest, UnreadableRecordIsKeptAsideAndTheLevelsSurvive) {
         EXPECT_TRUE(PlayerLocalData::songDatas[GameConfig::OrderOfLevelId(2)].IsUnlock());
         EXPECT_TRUE(PlayerLocalData::songDatas[0].IsUnlock());
     }
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(PlayerPrefs::GetString(keys[i]), texts[i]);  // none overwritten
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(PlayerPrefs::GetString(keys[i]), texts[i]);  // none overwritten
 
     // The same text again (a start that stopped before saving) is not copied a second time.
     PlayerLocalData::ResetForTests();
     store(texts[1]);
     PlayerLocalData::PullData();
-    EXPECT_FALSE(PlayerPrefs::HasKey(base + ".4"));
+    EXPECT_FALSE(PlayerPrefs::HasKey(base + ".5"));
 }
 
 TEST_F(PlayerLocalDataTest, ListenersCannotCostASaveOrLeaveAnOlderRecordStored) {
