@@ -262,7 +262,8 @@ Attempt openDb(Store& s) {
         std::string verdict;
         if ((rc = runQuery(s.db, "PRAGMA integrity_check(1)", &verdict)) != SQLITE_OK) return failureOf(s.db, rc);
         if (verdict != "ok") {
-            if (auto p = verdict.find("***\n"); p != std::string::npos) verdict.erase(0, p + 4);  // "*** in database main ***"
+            // Drop the "*** in database main ***" line that heads the first error.
+            if (auto p = verdict.find("***\n"); p != std::string::npos) verdict.erase(0, p + 4);
             return {Failure::damaged, "integrity check: " + verdict};
         }
 

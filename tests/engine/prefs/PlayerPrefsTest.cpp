@@ -358,7 +358,8 @@ TEST_F(PlayerPrefsTest, DamagedFileIsKeptAsideAndANewStoreStarts) {
         std::function<void(const std::string& folder)> damage;
     };
     const Case cases[] = {
-        {"not a database", [](const std::string& folder) { writeFile(folder + "/prefs.sqlite", std::string(4096, 'x')); }},
+        {"not a database",
+         [](const std::string& folder) { writeFile(folder + "/prefs.sqlite", std::string(4096, 'x')); }},
         {"not a database, with a WAL and an index file",
          [](const std::string& folder) {
              writeFile(folder + "/prefs.sqlite", "SQLite format 2\nnot really");
