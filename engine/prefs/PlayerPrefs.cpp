@@ -660,8 +660,10 @@ void PlayerPrefs::Save() {
     // With a single connection there are no readers to wait for, so a passive checkpoint copies the
     // whole WAL, syncing it before and the database file after.
     int rc = sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    if (classify(rc) == Failure::damaged && recoverLocked(s, dbError(s.db), log))
+    if (classify(rc) == Failure::damaged) {
+        if (!recoverLocked(s, dbError(s.db), log)) return;
         rc = sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
     if (rc != SQLITE_OK) log.add("PlayerPrefs: cannot save " + s.file + ": " + dbError(s.db));
 }
 

@@ -21,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <variant>
@@ -615,19 +616,31 @@ TEST_F(PlayerPrefsTest, ALockHeldByAnotherConnectionGivesAReadOnlySession) {
     }
 }
 
-TEST_F(PlayerPrefsTest, AWriteWaitsOutAShortLockOfAnotherConnection) {
-    PlayerPrefs::SetInt("count", 1);
-    RawDb other(dir.file("prefs.sqlite"));
-    ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        other.exec("COMMIT");
-    });
-    EXPECT_TRUE(PlayerPrefs::SetInt("count", 2));  // the default wait is far longer than the lock
-    release.join();
-    EXPECT_FALSE(PlayerPrefs::IsReadOnly());
-    reopen();
-    EXPECT_EQ(PlayerPrefs::GetInt("count"), 2);
+// Another program's lock for a moment (the default wait is far longer) costs neither the open nor a write.
+TEST_F(PlayerPrefsTest, AShortLockOfAnotherConnectionIsWaitedOut) {
+    for (const bool atOpen : {false, true}) {
+        SCOPED_TRACE(atOpen ? "at the open (readers shut out)" : "at a write");
+        PlayerPrefs::SetInt("count", 1);
+        if (atOpen) PlayerPrefs::Close();
+        auto other = std::make_unique<RawDb>(dir.file("prefs.sqlite"));
+        // An exclusive locking mode on a WAL file lasts as long as the connection.
+        ASSERT_EQ(other->exec(atOpen ? "PRAGMA locking_mode=EXCLUSIVE" : "PRAGMA locking_mode=NORMAL"), SQLITE_OK);
+        ASSERT_EQ(other->exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            other->exec("COMMIT");
+            other.reset();
+        });
+        if (atOpen) {
+            EXPECT_TRUE(PlayerPrefs::Open(dir.str()).ok);
+        }
+        EXPECT_EQ(PlayerPrefs::GetInt("count"), 1);
+        EXPECT_TRUE(PlayerPrefs::SetInt("count", 2));
+        release.join();
+        EXPECT_FALSE(PlayerPrefs::IsReadOnly());
+        reopen();
+        EXPECT_EQ(PlayerPrefs::GetInt("count"), 2);
+    }
 }
 
 TEST_F(PlayerPrefsTest, WithoutOpenTheStoreFollowsTheApplicationDataFolder) {
