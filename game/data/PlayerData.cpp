@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "engine/core/Json.h"
 #include "game/config/GameConfig.h"
 
 namespace game {
@@ -152,8 +153,10 @@ void PlayerData::AppendJson(std::string& out) const {
 }
 
 PlayerData::ReadResult PlayerData::FromJson(std::string_view text, PlayerData& out) {
-    nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) return {false, "not JSON"};
+    // The depth limit also bounds the recursive dump() that shows a wrong member below.
+    nlohmann::json doc;
+    std::string error;
+    if (!engine::ParseJson(text, "the record", &doc, &error)) return {false, error};
     if (!doc.is_object()) return {false, "not a JSON object"};
 
     PlayerData read;

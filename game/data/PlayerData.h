@@ -59,8 +59,9 @@ struct PlayerData {
         std::string error;
     };
     /// Reads a record text into `out`, matching members by name: absent members keep the values of a
-    /// default-constructed record, unknown members are ignored. Text that is not a JSON object, or a
-    /// member of the wrong type or out of its integer range, fails and leaves `out` unchanged.
+    /// default-constructed record, unknown members are ignored. Text that is not a JSON object, nests
+    /// deeper than engine::kMaxJsonDepth, or has a member of the wrong type or out of its integer range,
+    /// fails and leaves `out` unchanged.
     static ReadResult FromJson(std::string_view text, PlayerData& out);
 
     bool operator==(const PlayerData&) const = default;

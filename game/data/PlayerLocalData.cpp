@@ -36,15 +36,26 @@ void buildRows(Adjust adjust) {
     }
 }
 
-// Keeps an unreadable record text under its own key; returns the key, or an empty text when the
-// store refused it. The same text kept earlier (a start that stopped before saving) is not copied again.
-std::string keepUnreadable(const std::string& text) {
+// Keeps the unreadable stored record, as stored (text or not), under its own key; returns the key, or
+// an empty text when the store refused it. The same value kept earlier (a start that stopped before
+// saving) is not copied again.
+std::string keepUnreadable() {
     std::string key = PlayerLocalData::unreadableRecordKey;
     for (int n = 2; PlayerPrefs::HasKey(key); ++n) {
-        if (PlayerPrefs::GetString(key) == text) return key;
+        if (PlayerPrefs::SameValue(key, GameConfig::myLocalId)) return key;
         key = std::string(PlayerLocalData::unreadableRecordKey) + "." + std::to_string(n);
     }
-    return PlayerPrefs::SetString(key, text) ? key : std::string();
+    return PlayerPrefs::CopyKey(GameConfig::myLocalId, key) ? key : std::string();
+}
+
+const char* describe(PlayerPrefs::Type type) {
+    switch (type) {
+    case PlayerPrefs::Type::Int: return "an integer";
+    case PlayerPrefs::Type::Float: return "a number";
+    case PlayerPrefs::Type::Blob: return "a blob";
+    case PlayerPrefs::Type::Null: return "NULL";
+    default: return "text";
+    }
 }
 
 // Positions are not range-checked by design, but a negative one cannot be grown to: a caller's mistake.
@@ -80,9 +91,12 @@ void PlayerLocalData::SaveData() {
 }
 
 void PlayerLocalData::PullData() {
+    // Only a missing (or empty) record is a first start; a value of another type is a record made
+    // unreadable, to be kept like unreadable text.
+    const PlayerPrefs::Type type = PlayerPrefs::GetType(GameConfig::myLocalId);
     const std::string text = PlayerPrefs::GetString(GameConfig::myLocalId, "");
 
-    if (text.empty()) {
+    if (type == PlayerPrefs::Type::None || (type == PlayerPrefs::Type::String && text.empty())) {
         playerdata = PlayerData::NewRecord();
         buildRows([](SongData& row, int i) {
             if (i == 0) row.SetIsUnlock(1);
@@ -93,10 +107,13 @@ void PlayerLocalData::PullData() {
     }
 
     PlayerData read;
-    PlayerData::ReadResult result = PlayerData::FromJson(text, read);
+    PlayerData::ReadResult result = type == PlayerPrefs::Type::String
+                                        ? PlayerData::FromJson(text, read)
+                                        : PlayerData::ReadResult{false, std::string("stored as ") + describe(type) +
+                                                                            ", not as text"};
     if (!result.ok) {
         // The per-level integers are intact and stay as they are; only the record starts again.
-        std::string kept = keepUnreadable(text);
+        std::string kept = keepUnreadable();
         if (kept.empty()) {
             Debug::LogError("PlayerLocalData: the stored record cannot be read (" + result.error +
                             ") and could not be kept aside; starting a new record");

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Application.h"
@@ -13,13 +14,20 @@ namespace game {
 
 int PrintRecord(std::ostream& out, std::ostream& err) {
     using engine::PlayerPrefs;
+    const int64_t failedBefore = PlayerPrefs::FailedWriteCount();
     PlayerLocalData::PullData();
 
-    // What is printed is what the store holds, so a save that did not land shows as a failure.
+    // What is printed is what the store holds, so a save that did not land shows as a failure, a level
+    // row's as well as the record's. A store started afresh over a damaged file, or one this process
+    // could only read, does not hold the player's record as saved either, even when its copy matches.
     const std::string stored = PlayerPrefs::GetString(GameConfig::myLocalId, "");
-    if (stored != PlayerLocalData::playerdata.ToJson()) {
-        err << "cadenzo: the player record could not be stored in " << engine::Application::persistentDataPath()
-            << " (see cadenzo.log there)\n";
+    const bool saved =
+        PlayerPrefs::FailedWriteCount() == failedBefore && stored == PlayerLocalData::playerdata.ToJson();
+    if (!saved || PlayerPrefs::RecoveredFromDamage() || PlayerPrefs::IsReadOnly()) {
+        if (const std::string notice = PlayerPrefs::Notice(); !notice.empty()) err << "cadenzo: " << notice << "\n";
+        if (!saved)
+            err << "cadenzo: the player record could not be stored in " << engine::Application::persistentDataPath()
+                << " (see cadenzo.log there)\n";
         return 1;
     }
 

@@ -86,3 +86,27 @@ TEST(PlayerDataJsonTest, UnreadableTextsFailAndLeaveTheTargetAlone) {
         EXPECT_EQ(target, busyRecord());
     }
 }
+
+// A saved text can be anything a damaged disk or an edited file makes of it; a deep one must neither
+// overflow the stack while it is read nor while the reason is written out.
+TEST(PlayerDataJsonTest, DeeplyNestedTextsFailWithoutOverflowingTheStack) {
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"a member of the wrong type", "{\"Diamond\":" + nested(100'000) + "}"},
+        {"inside a list", "{\"OwnSkins\":[0," + nested(80'000) + "]}"},
+        {"an unknown member", "{\"Power\":3,\"Extra\":" + nested(100'000) + "}"},
+        {"the whole text", nested(90'000)},
+        {"cut off", "{\"Diamond\":" + std::string(100'000, '[')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerData target = busyRecord();
+        auto result = PlayerData::FromJson(c.text, target);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find("nested deeper"), std::string::npos) << result.error;
+        EXPECT_EQ(target, busyRecord());
+    }
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -365,15 +367,21 @@ TEST_F(PlayerLocalDataTest, CrownListGrowsToTheIndexAndSavesOnlyAFirstCollection
 }
 
 TEST_F(PlayerLocalDataTest, UnreadableRecordIsKeptAsideAndTheLevelsSurvive) {
-    const char* texts[] = {"{\"Diamond\":1200,\"Power\":", "[3]", "{\"Diamond\":\"1200\"}"};
+    const std::string texts[] = {
+        "{\"Diamond\":1200,\"Power\":",
+        "[3]",
+        "{\"Diamond\":\"1200\"}",
+        // Deep enough to overflow the stack of a recursive reader, at every start.
+        "{\"Diamond\":1200,\"OwnSkins\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
+    };
     PlayerPrefs::SetInt(SongData::KeyOf(5, "LevelScore"), 80);
     PlayerPrefs::SetInt(SongData::KeyOf(2, "IsUnlock"), 1);
     PlayerPrefs::SetInt(SongData::KeyOf(0, "IsUnlock"), 1);
 
     const std::string base = PlayerLocalData::unreadableRecordKey;
-    const std::string keys[] = {base, base + ".2", base + ".3"};
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(texts[i]);
+    const std::string keys[] = {base, base + ".2", base + ".3", base + ".4"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(texts[i].substr(0, 40));
         PlayerLocalData::ResetForTests();
         errors.clear();
         refreshes = 0;
@@ -391,13 +399,72 @@ TEST_F(PlayerLocalDataTest, UnreadableRecordIsKeptAsideAndTheLevelsSurvive) {
         EXPECT_TRUE(PlayerLocalData::songDatas[GameConfig::OrderOfLevelId(2)].IsUnlock());
         EXPECT_TRUE(PlayerLocalData::songDatas[0].IsUnlock());
     }
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(PlayerPrefs::GetString(keys[i]), texts[i]);  // none overwritten
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(PlayerPrefs::GetString(keys[i]), texts[i]);  // none overwritten
 
     // The same text again (a start that stopped before saving) is not copied a second time.
     PlayerLocalData::ResetForTests();
     store(texts[1]);
     PlayerLocalData::PullData();
-    EXPECT_FALSE(PlayerPrefs::HasKey(base + ".4"));
+    EXPECT_FALSE(PlayerPrefs::HasKey(base + ".5"));
+}
+
+// A record that is not text at all (another program wrote it, or a damaged row) is no first start: it
+// is kept as stored, like unreadable text, before a new record replaces it.
+TEST_F(PlayerLocalDataTest, ARecordStoredAsAnotherTypeIsKeptAsideAsStored) {
+    using Type = PlayerPrefs::Type;
+    const struct {
+        const char* name;
+        const char* sql;  // the record's value
+        Type type;
+    } cases[] = {
+        {"blob", "x'7b224469616d6f6e64223a317d'", Type::Blob},  // the bytes of {"Diamond":1}
+        {"integer", "1200", Type::Int},
+        {"NULL", "NULL", Type::Null},
+        {"real", "2.5", Type::Float},
+    };
+    const std::string base = PlayerLocalData::unreadableRecordKey;
+    const std::string file = dir.file("prefs.sqlite");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerLocalData::ResetForTests();
+        PlayerPrefs::DeleteAll();
+        PlayerPrefs::SetInt(SongData::KeyOf(5, "LevelScore"), 80);
+        PlayerPrefs::Close();
+        {
+            sqlite3* db = nullptr;
+            sqlite3_open(file.c_str(), &db);
+            const std::string sql =
+                std::string("INSERT INTO prefs VALUES ('") + GameConfig::myLocalId + "', " + c.sql + ")";
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        ASSERT_TRUE(PlayerPrefs::Open(dir.str()).ok);
+        ASSERT_EQ(PlayerPrefs::GetType(GameConfig::myLocalId), c.type);
+        errors.clear();
+
+        PlayerLocalData::PullData();
+
+        EXPECT_EQ(PlayerPrefs::GetType(base), c.type);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(base), std::string::npos) << errors[0];
+        EXPECT_EQ(PlayerLocalData::playerdata, PlayerData::NewRecord());
+        EXPECT_EQ(stored(), PlayerData::NewRecord().ToJson());
+        EXPECT_EQ(storedInt(5, "LevelScore"), 80);  // an earlier form's conversion did not run
+        PlayerPrefs::Close();
+        {
+            sqlite3* db = nullptr;
+            sqlite3_open(file.c_str(), &db);
+            const std::string sql =
+                std::string("SELECT value IS ") + c.sql + " FROM prefs WHERE key = '" + base + "'";
+            sqlite3_stmt* stmt = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+            EXPECT_EQ(sqlite3_column_int(stmt, 0), 1) << "kept as it was stored";
+            sqlite3_finalize(stmt);
+            sqlite3_close(db);
+        }
+        ASSERT_TRUE(PlayerPrefs::Open(dir.str()).ok);
+    }
 }
 
 TEST_F(PlayerLocalDataTest, ListenersCannotCostASaveOrLeaveAnOlderRecordStored) {

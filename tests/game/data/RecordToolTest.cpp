@@ -4,7 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sqlite3.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "engine/prefs/PlayerPrefs.h"
@@ -72,6 +75,49 @@ TEST_F(RecordToolTest, AStoreThatCannotBeWrittenFailsWithoutPrinting) {
     EXPECT_EQ(PrintRecord(out, err), 1);
     EXPECT_TRUE(out.str().empty());
     EXPECT_NE(err.str().find("could not be stored"), std::string::npos);
+}
+
+// The store is usable, and what it holds still matches the record in memory, yet the tool must not
+// report success: the record it would print is not the player's record as saved.
+TEST_F(RecordToolTest, AStoreReplacedOrOnlyReadableFailsWithTheReason) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> before;  // with the store closed
+        const char* reason;
+    };
+    sqlite3* other = nullptr;
+    const Case cases[] = {
+        {"damaged file set aside", [](const std::string& file) { std::ofstream(file) << std::string(4096, 'x'); },
+         "was damaged"},
+        {"locked by another program",
+         [&other](const std::string& file) {
+             sqlite3_open(file.c_str(), &other);
+             ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+         },
+         "locked by another process"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir folder;
+        // A current record: loading it saves the same text again, so the store's copy matches either way.
+        ASSERT_TRUE(engine::PlayerPrefs::Open(folder.str()).ok);
+        engine::PlayerPrefs::SetString(GameConfig::myLocalId, PlayerData::NewRecord().ToJson());
+        engine::PlayerPrefs::Close();
+        PlayerLocalData::ResetForTests();
+        engine::PlayerPrefs::SetBusyTimeout(100);
+        c.before(folder.file("prefs.sqlite"));
+        engine::PlayerPrefs::Open(folder.str());
+
+        std::ostringstream out, err;
+        EXPECT_EQ(PrintRecord(out, err), 1);
+        EXPECT_TRUE(out.str().empty());
+        EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
+
+        engine::PlayerPrefs::Close();
+        engine::PlayerPrefs::SetBusyTimeout(engine::PlayerPrefs::kDefaultBusyTimeoutMs);
+        if (other) sqlite3_close(other);
+        other = nullptr;
+    }
 }
 
 }  // namespace

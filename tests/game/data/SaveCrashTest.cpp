@@ -120,9 +120,11 @@ TEST(SaveCrashTest, KilledMidSaveTheRecordStaysWholeAndTheBalanceNeverGoesBack) 
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
         ASSERT_TRUE(PlayerPrefs::Open(dir.str()).ok);
+        const bool setAside = PlayerPrefs::RecoveredFromDamage();  // a kill must never damage the file
         const std::string text = PlayerPrefs::GetString(game::GameConfig::myLocalId);
         const bool keptUnreadable = PlayerPrefs::HasKey(game::PlayerLocalData::unreadableRecordKey);
         PlayerPrefs::Close();
+        ASSERT_FALSE(setAside) << "the store was found damaged";
         EXPECT_FALSE(keptUnreadable);
         if (text.empty()) {
             EXPECT_EQ(balance, 0);  // killed before the very first save

@@ -3,7 +3,8 @@
 // Loads the player record from DIR as start-up does, then adds one diamond N times, each change saved
 // as the game saves it, as fast as it can. Once the record is loaded it writes "loaded <balance>" to
 // stderr (a crash test waits for it before killing the process); at the end it prints the last balance
-// it saved to stdout. Exit status 0, 1 when the last save did not land, 2 on a bad command line.
+// it saved to stdout. Exit status 0, 1 when a save did not land (the store refused or failed one, or
+// the last one is not what it holds), 2 on a bad command line.
 
 #include <charconv>
 #include <cstdio>
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
 
     game::PlayerData stored;
     const std::string text = engine::PlayerPrefs::GetString(game::GameConfig::myLocalId);
+    if (engine::PlayerPrefs::FailedWriteCount() != 0) {
+        std::cerr << "save_soak: " << engine::PlayerPrefs::FailedWriteCount() << " writes did not land\n";
+        return 1;
+    }
     if (!game::PlayerData::FromJson(text, stored).ok || stored.Diamond != game::PlayerLocalData::playerdata.Diamond) {
         std::cerr << "save_soak: the last change was not stored\n";
         return 1;
