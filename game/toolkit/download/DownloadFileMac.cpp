@@ -171,10 +171,9 @@ bool DownloadFileMac::Download() {
     _curSize = 0;
     _state = DownloadMacState::Download;
     ClearError();
+    // Without a partial file there is nothing left to drop: this is the last request of the attempt.
     startOver = false;
-    if (transferOnce(startOver)) return true;
-    if (startOver) dropPartial(partial);  // it can only be the second answer's own bytes; never resumed
-    return false;
+    return transferOnce(startOver);
 }
 
 bool DownloadFileMac::transferOnce(bool& startOver) {
@@ -292,7 +291,11 @@ bool DownloadFileMac::transferOnce(bool& startOver) {
         });
     if (fd >= 0) ::close(fd);
 
-    if (!writeError.empty()) return transferError("write " + partial + ": " + writeError);
+    if (!writeError.empty()) {
+        // Made (or emptied) for this answer and nothing written: an empty partial file is no progress.
+        if (!firstPiece && length == 0) dropPartial(partial);
+        return transferError("write " + partial + ": " + writeError);
+    }
     if (changed) {
         startOver = true;
         return transferError(result.error);

@@ -70,6 +70,11 @@ void DownloadHandler::Dispose() {
 void DownloadHandler::fail(ErrorCode code, const std::string& message) {
     failed_ = true;
     Close();
+    if (firstByteSeen_ && currLength == 0) {
+        // Made (or emptied) for this answer and nothing written: an empty partial file is no progress.
+        ::unlink(tempPath.c_str());
+        PartialValidator::Remove(tempPath);
+    }
     Debug::LogError("DownloadHandler: " + taskName + ": " + message);
     ErrorEventHandler failedCallback = onError;  // a callback may dispose this handler
     if (failedCallback) failedCallback(code, message, taskName);

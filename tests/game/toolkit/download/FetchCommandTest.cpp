@@ -243,6 +243,8 @@ TEST_F(FetchCommandTest, FileErrorsAreShownWithTheirCause) {
     EXPECT_NE(full.str().find("No space left on device"), std::string::npos) << full.str();
     EXPECT_EQ(full.str().find("bytes kept"), std::string::npos) << full.str();
     EXPECT_FALSE(Exists(out));
+    EXPECT_FALSE(Exists(out + ".temp"));  // nothing could be written: no partial file is left
+    EXPECT_TRUE(Exists("/dev/full"));
 }
 
 TEST_F(FetchCommandTest, ATrickleBelowTheLowSpeedLimitFailsAndKeepsWhatArrived) {
