@@ -203,6 +203,43 @@ TEST_F(DownloaderTest, A416ForACompletePartialFileCompletesIt) {
     EXPECT_EQ(ReadFile(file), content);
 }
 
+TEST_F(DownloaderTest, AResumeOfAFileWhoseLengthChangedDropsThePartialFile) {
+    // No validator at all: the full length kept beside the partial file is what tells the versions apart.
+    const std::string v1 = Pattern(300'000, 1);
+    const std::string v2 = Pattern(400'000, 2);
+    server.AddFile("/minuet", v1);
+    TestHttpServer::Fault cut;
+    cut.cutAfter = 100'000;
+    server.SetFault("/minuet", cut);
+    Report first;
+    auto d1 = make("/minuet", first);
+    d1->Start(180);
+    ASSERT_TRUE(finish(*d1));
+    d1.reset();
+    ASSERT_EQ(DownloadManager::checkTempLength(file), 100'000);
+
+    server.AddFile("/minuet", v2);
+    server.ClearFault("/minuet");
+    Report second;
+    auto d2 = make("/minuet", second);
+    d2->Start(180);
+    ASSERT_TRUE(finish(*d2));
+    EXPECT_EQ(server.lastRequest("/minuet")->header("Range"), "bytes=100000-");
+    EXPECT_EQ(second.completed, 0);
+    ASSERT_EQ(second.errors.size(), 1u);
+    EXPECT_EQ(second.errors[0].first, ErrorCode::PartialFileDropped);
+    d2.reset();
+    EXPECT_FALSE(Exists(file + ".temp"));
+    EXPECT_FALSE(Exists(file));
+
+    Report third;
+    auto d3 = make("/minuet", third);
+    d3->Start(180);
+    ASSERT_TRUE(finish(*d3));
+    EXPECT_EQ(third.completed, 1);
+    EXPECT_TRUE(ReadFile(file) == v2);
+}
+
 TEST_F(DownloaderTest, AWholeFileAnswerKeepsThePartialFileUntilItsFirstByte) {
     const std::string content = Pattern(600'000);
     server.AddFile("/minuet", content);
