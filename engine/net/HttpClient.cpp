@@ -50,7 +50,8 @@ std::string_view trimFront(std::string_view s) {
 
 // The value of `line` when it is header `name` ("Name: value"), else nothing.
 std::optional<std::string> headerValue(std::string_view line, std::string_view name) {
-    if (line.size() <= name.size() || line[name.size()] != ':' || !curl_strnequal(line.data(), name.data(), name.size()))
+    if (line.size() <= name.size() || line[name.size()] != ':' ||
+        !curl_strnequal(line.data(), name.data(), name.size()))
         return std::nullopt;
     return std::string(trimFront(line.substr(name.size() + 1)));
 }

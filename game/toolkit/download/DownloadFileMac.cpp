@@ -300,7 +300,8 @@ bool DownloadFileMac::transferOnce(bool& startOver) {
         startOver = true;
         return transferError(result.error);
     }
-    if (result.statusCode == 416 && resumeFrom > 0 && result.completeLength >= 0 && result.completeLength < resumeFrom) {
+    bool shorterThanPartial = result.completeLength >= 0 && result.completeLength < resumeFrom;
+    if (result.statusCode == 416 && resumeFrom > 0 && shorterThanPartial) {
         startOver = true;
         return transferError("the server's file is " + std::to_string(result.completeLength) +
                              " bytes, shorter than the partial file's " + std::to_string(resumeFrom));

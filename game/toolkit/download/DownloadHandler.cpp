@@ -86,7 +86,8 @@ void DownloadHandler::inspectStatus() {
     std::shared_ptr<engine::WebRequest> request = request_.lock();
     if (!request) return;
     long status = request->responseCode();
-    std::optional<engine::ContentRange> range = engine::ContentRange::Parse(request->GetResponseHeader("Content-Range"));
+    std::optional<engine::ContentRange> range =
+        engine::ContentRange::Parse(request->GetResponseHeader("Content-Range"));
     answer_.etag = request->GetResponseHeader("ETag");
     answer_.lastModified = request->GetResponseHeader("Last-Modified");
     if (status == 200) {

@@ -170,8 +170,9 @@ TEST_F(DownloadMgrTest, ACleanButShortResponseIsAFailureNotACompleteFile) {
     const std::string content = Pattern(3000);
     {
         // Without a length announced, the partial file keeps what came.
-        ScriptedHttpServer scripted(
-            [&](const ScriptedHttpServer::Request&) { return ScriptedHttpServer::Answer("200 OK", {}, content, false); });
+        ScriptedHttpServer scripted([&](const ScriptedHttpServer::Request&) {
+            return ScriptedHttpServer::Answer("200 OK", {}, content, false);
+        });
         auto u = unit("/a.bin", 5000);
         u->downUrl = scripted.url("/a.bin");
         DownloadFileMac job(u);
