@@ -71,4 +71,41 @@ ByteRange ByteRange::Parse(std::string_view header, uint64_t size) {
     return r;
 }
 
+std::optional<ContentRange> ContentRange::Parse(std::string_view header) {
+    header = trim(header);
+    constexpr std::string_view unit = "bytes ";
+    if (header.size() < unit.size()) return std::nullopt;
+    for (size_t i = 0; i < unit.size(); ++i) {
+        char c = header[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != unit[i]) return std::nullopt;
+    }
+    std::string_view rest = trim(header.substr(unit.size()));
+    size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    std::string_view span = trim(rest.substr(0, slash));
+    std::string_view total = trim(rest.substr(slash + 1));
+
+    ContentRange r;
+    if (total != "*") {
+        uint64_t n = 0;
+        if (!parseNumber(total, n)) return std::nullopt;
+        r.complete = n;
+    }
+    if (span == "*") {
+        if (!r.complete) return std::nullopt;  // "bytes */*" says nothing
+        return r;
+    }
+    size_t dash = span.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    uint64_t first = 0;
+    uint64_t last = 0;
+    if (!parseNumber(trim(span.substr(0, dash)), first) || !parseNumber(trim(span.substr(dash + 1)), last))
+        return std::nullopt;
+    if (last < first || (r.complete && last >= *r.complete)) return std::nullopt;
+    r.first = first;
+    r.last = last;
+    return r;
+}
+
 }  // namespace engine

@@ -2,8 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <charconv>
 #include <chrono>
+#include <string_view>
 
+#include "engine/net/ByteRange.h"
 #include "engine/net/detail/Curl.h"
 
 namespace engine {
@@ -18,24 +21,80 @@ struct Call {
     Clock::time_point start;
     Clock::time_point lastData;
     bool headersDone = false;
+    bool accepted = false;  // the final answer carries the resource
     bool sawLocation = false;
     bool stoppedAfterHeaders = false;
-    bool stoppedOnErrorStatus = false;
     bool refused = false;
     long status = 0;
     std::string statusLine;
+    std::string contentRange;
+    std::string contentLength;
+    std::string etag;
+    std::string lastModified;
+    std::string rejection;  // why the answer was not taken; set when the header callback stopped it
     std::string timeoutError;
     uint64_t received = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
 std::string_view trimLine(std::string_view s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
+}
+
+std::string_view trimFront(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    return s;
+}
+
+// The value of `line` when it is header `name` ("Name: value"), else nothing.
+std::optional<std::string> headerValue(std::string_view line, std::string_view name) {
+    if (line.size() <= name.size() || line[name.size()] != ':' ||
+        !curl_strnequal(line.data(), name.data(), name.size()))
+        return std::nullopt;
+    return std::string(trimFront(line.substr(name.size() + 1)));
 }
 
 long elapsedMs(Clock::time_point since) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+int64_t parseLength(const std::string& text) {
+    int64_t n = -1;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    return ec == std::errc() && end == text.data() + text.size() && n >= 0 ? n : -1;
+}
+
+std::string statusError(const Call& call) {
+    return call.statusLine.empty() ? "HTTP " + std::to_string(call.status) : call.statusLine;
+}
+
+// The answer as far as the headers tell, for the response callback and the result.
+void describe(const Call& call, HttpClient::Result& out) {
+    out.statusCode = call.status;
+    out.contentLength = parseLength(call.contentLength);
+    out.etag = call.etag;
+    out.lastModified = call.lastModified;
+    out.completeLength = -1;
+    if (call.status == 200) {
+        out.completeLength = out.contentLength;
+    } else if (auto range = ContentRange::Parse(call.contentRange); range && range->complete) {
+        out.completeLength = static_cast<int64_t>(*range->complete);
+    }
+}
+
+// Whether the final answer is the resource asked for; otherwise the reason.
+std::string judge(const Call& call) {
+    if (call.status == 200) return {};
+    if (call.status != 206) return statusError(call);
+    std::optional<ContentRange> range = ContentRange::Parse(call.contentRange);
+    if (!range || !range->first)
+        return "Partial answer without a usable Content-Range: \"" + call.contentRange + "\"";
+    uint64_t asked = call.options->rangeFrom.value_or(0);
+    if (!call.options->rangeFrom || *range->first != asked)
+        return "Partial answer starts at byte " + std::to_string(*range->first) + ", not at " + std::to_string(asked);
+    return {};
 }
 
 size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
@@ -43,10 +102,23 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
     size_t n = size * count;
     std::string_view line = trimLine(std::string_view(buffer, n));
     if (line.substr(0, 5) == "HTTP/") {
+        // A new response (after an interim 1xx or a followed redirect) replaces the previous block.
         call.statusLine = std::string(line);
         call.sawLocation = false;
-    } else if (line.size() >= 9 && curl_strnequal(line.data(), "location:", 9)) {
+        call.contentRange.clear();
+        call.contentLength.clear();
+        call.etag.clear();
+        call.lastModified.clear();
+    } else if (headerValue(line, "Location")) {
         call.sawLocation = true;
+    } else if (auto v = headerValue(line, "Content-Range")) {
+        call.contentRange = *v;
+    } else if (auto v = headerValue(line, "Content-Length")) {
+        call.contentLength = *v;
+    } else if (auto v = headerValue(line, "ETag")) {
+        call.etag = *v;
+    } else if (auto v = headerValue(line, "Last-Modified")) {
+        call.lastModified = *v;
     } else if (line.empty()) {
         long code = 0;
         curl_easy_getinfo(call.easy, CURLINFO_RESPONSE_CODE, &code);
@@ -56,9 +128,17 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
             call.headersDone = true;
             call.status = code;
             call.lastData = Clock::now();
+            call.rejection = judge(call);
+            if (call.rejection.empty() && call.options->onResponse) {
+                HttpClient::Result response;
+                describe(call, response);
+                call.rejection = call.options->onResponse(response);
+            }
+            if (!call.rejection.empty()) return 0;  // ends the transfer before the body
+            call.accepted = true;
             if (call.options->headersOnly) {
                 call.stoppedAfterHeaders = true;
-                return 0;  // ends the transfer before the body
+                return 0;
             }
         }
     }
@@ -68,11 +148,7 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
 size_t onWrite(char* data, size_t size, size_t count, void* user) {
     auto& call = *static_cast<Call*>(user);
     size_t n = size * count;
-    if (call.status >= 400) {
-        call.stoppedOnErrorStatus = true;
-        return 0;
-    }
-    call.headersDone = true;  // bodies without a status line (local files) count as answered
+    if (!call.accepted) return 0;
     call.lastData = Clock::now();
     if (n == 0) return 0;
     if (!(*call.onBody)(reinterpret_cast<const uint8_t*>(data), n)) {
@@ -146,35 +222,42 @@ HttpClient::Result run(const std::string& url, const HttpClient::Options& option
     call.easy = easy;
     call.start = call.lastData = Clock::now();
 
-    net_detail::ApplyCommonOptions(easy);
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    net_detail::ApplyCommonOptions(easy, url);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, call.errorBuffer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &call);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &call);
     if (options.responseTimeoutMs > 0) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long{options.responseTimeoutMs});
+    net_detail::ApplyLowSpeedLimit(easy, options.lowSpeedLimit, options.lowSpeedTimeSeconds);
     if (head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     std::string range;
+    curl_slist* headers = nullptr;
     if (options.rangeFrom) {
         range = std::to_string(*options.rangeFrom) + "-";
         curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+        // A validator with a line break would forge headers; such a value is not sent at all.
+        if (!options.ifRange.empty() && options.ifRange.find_first_of("\r\n") == std::string::npos) {
+            headers = curl_slist_append(headers, ("If-Range: " + options.ifRange).c_str());
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        }
     }
 
     CURLcode code = perform(call);
 
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) result.contentLength = length;
     if (call.status == 0) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &call.status);
     curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
 
-    result.statusCode = call.status;
+    describe(call, result);
     result.bytesReceived = call.received;
     bool answered = code == CURLE_OK || call.stoppedAfterHeaders;
-    if (call.status >= 400 && (answered || call.stoppedOnErrorStatus)) {
-        result.error = call.statusLine.empty() ? "HTTP " + std::to_string(call.status) : call.statusLine;
-    } else if (answered) {
+    if (!call.rejection.empty()) {
+        result.error = call.rejection;
+    } else if (answered && call.accepted) {
         result.ok = true;
+    } else if (answered) {
+        result.error = statusError(call);  // an answer that ended before its headers were judged
     } else if (!call.timeoutError.empty()) {
         result.error = call.timeoutError;
     } else if (call.refused) {

@@ -7,8 +7,12 @@
 // Requests are held by std::shared_ptr. While a request is in flight the request system holds it too;
 // once nobody else does, the next pump aborts it (nobody could read its result).
 //
-// A response with an HTTP error status (400 and above) still delivers its body to the handler,
-// followed by `CompleteContent()`, and ends with `ProtocolError`: error pages are readable.
+// A response with an HTTP error status (400 and above), or a redirect that could not be followed (no
+// Location), still delivers its body to the handler, followed by `CompleteContent()`, and ends with
+// `ProtocolError`: error pages are readable.
+//
+// Only http and https addresses are fetched (file:// too when `allowLocalFiles` is set); redirects
+// lead only to http or https, and from https only to https.
 
 #include <cstdint>
 #include <memory>
@@ -34,9 +38,10 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
 public:
     enum class Result {
         InProgress,           ///< not sent yet, or running
-        Success,              ///< the whole response arrived with a status below 400
-        ConnectionError,      ///< no complete response: refused, DNS, time-out, cut, TLS, aborted
-        ProtocolError,        ///< the response arrived with a status of 400 or more
+        Success,              ///< the whole response arrived with a status below 300
+        ConnectionError,      ///< no complete response: refused, DNS, time-out, too slow, cut, TLS, aborted,
+                              ///< a scheme that is not allowed
+        ProtocolError,        ///< the response arrived with a status of 300 or more
         DataProcessingError,  ///< the download handler refused a piece of the body
     };
 
@@ -60,6 +65,14 @@ public:
     void SetRequestHeader(std::string_view name, std::string_view value);
     /// Seconds the whole transfer may take, 0 = no limit. Read by `SendWebRequest()`.
     int timeout = 0;
+    /// The transfer fails when fewer than `lowSpeedLimit` bytes per second arrive on average over
+    /// `lowSpeedTime` seconds (a trickle that is never quite silent); 0 = no limit. Read by
+    /// `SendWebRequest()`.
+    long lowSpeedLimit = 0;
+    long lowSpeedTime = 0;
+    /// Lets a file:// address be read: only for addresses the caller made from a local path itself,
+    /// never for one that came from outside. Read by `SendWebRequest()`.
+    bool allowLocalFiles = false;
 
     /// Replaces the download handler (only before sending). Null discards the body.
     void SetDownloadHandler(std::shared_ptr<DownloadHandlerScript> handler);

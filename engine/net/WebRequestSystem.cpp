@@ -235,8 +235,8 @@ private:
             return false;
         }
         t.easy = easy;
-        net_detail::ApplyCommonOptions(easy);
-        curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
+        net_detail::ApplyCommonOptions(easy, t.url, t.allowLocalFiles);
+        net_detail::ApplyLowSpeedLimit(easy, t.lowSpeedLimit, t.lowSpeedTime);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
@@ -334,6 +334,9 @@ void WebRequestSystem::Send(const std::shared_ptr<WebRequest>& request) {
     transfer->body = request->body_;
     transfer->requestHeaders = request->requestHeaders_;
     transfer->timeoutSeconds = std::max(0, request->timeout);
+    transfer->lowSpeedLimit = std::max(0L, request->lowSpeedLimit);
+    transfer->lowSpeedTime = std::max(0L, request->lowSpeedTime);
+    transfer->allowLocalFiles = request->allowLocalFiles;
     transfer->queueLimit = g_queueLimit;
     request->transfer_ = transfer;
     system().active.push_back(request);
@@ -445,8 +448,9 @@ void WebRequestSystem::Pump() {
             handler->CompleteContent();
             if (r.done_) continue;
         }
-        if (r.responseCode_ >= 400) {
-            // The status line reads best ("HTTP/1.1 404 Not Found"); HTTP/2 has no reason phrase.
+        if (r.responseCode_ >= 300) {
+            // A redirect that was not followed (it had no Location) is no more the resource than an
+            // error page. The status line reads best ("HTTP/1.1 404 Not Found"); HTTP/2 has no reason phrase.
             r.finish(WebRequest::Result::ProtocolError,
                      r.statusLine_.empty() ? "HTTP " + std::to_string(r.responseCode_) : r.statusLine_);
         } else {

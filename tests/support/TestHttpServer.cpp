@@ -134,7 +134,10 @@ void TestHttpServer::handle(const httplib::Request& req, httplib::Response& res)
         status = fault.status;
         if (!file) body = std::make_shared<const std::string>("Error " + std::to_string(status));
         length = body->size();
-    } else if (status == 200 && req.method != "POST" && req.has_header("Range") && !fault.ignoreRange) {
+    } else if (status == 200 && req.method != "POST" && req.has_header("Range") && !fault.ignoreRange &&
+               (fault.ignoreIfRange || !req.has_header("If-Range") ||
+                (!fault.etag.empty() && req.get_header_value("If-Range") == fault.etag) ||
+                (!fault.lastModified.empty() && req.get_header_value("If-Range") == fault.lastModified))) {
         engine::ByteRange range = engine::ByteRange::Parse(req.get_header_value("Range"), body->size());
         if (range.kind == engine::ByteRange::Kind::Unsatisfiable) {
             res.status = 416;
@@ -151,6 +154,8 @@ void TestHttpServer::handle(const httplib::Request& req, httplib::Response& res)
         }
     }
     res.status = status;
+    if (!fault.etag.empty()) res.set_header("ETag", fault.etag);
+    if (!fault.lastModified.empty()) res.set_header("Last-Modified", fault.lastModified);
     for (const auto& [key, value] : fault.headers) res.set_header(key, value);
     if (length == 0) {
         res.set_content("", "application/octet-stream");

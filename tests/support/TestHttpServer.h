@@ -1,6 +1,6 @@
 #pragma once
 // A loopback HTTP server for tests: serves in-memory files on an ephemeral port of 127.0.0.1, with
-// byte ranges, and misbehaves on demand per path (cut bodies, ignored ranges, stalls, error statuses,
+// byte ranges and If-Range, and misbehaves on demand per path (cut bodies, ignored ranges, stalls, error statuses,
 // slow drips, extra headers). It records every request it sees so a test can check what was sent.
 
 #include <chrono>
@@ -45,6 +45,12 @@ public:
         std::string redirectTo;
         /// Extra response headers.
         std::vector<std::pair<std::string, std::string>> headers;
+        /// Validators sent with the file ("ETag", "Last-Modified"); a range request whose "If-Range"
+        /// matches neither gets 200 and the whole file, as a server whose file changed answers.
+        std::string etag;
+        std::string lastModified;
+        /// Answer ranges without looking at "If-Range" (still sending the validators).
+        bool ignoreIfRange = false;
     };
 
     /// What the server saw of one request.

@@ -1,5 +1,6 @@
 #include "engine/net/detail/Curl.h"
 
+#include <cctype>
 #include <mutex>
 
 namespace engine::net_detail {
@@ -9,11 +10,21 @@ void EnsureCurlGlobal() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-void ApplyCommonOptions(CURL* easy) {
+const char* RedirectProtocolsFor(std::string_view url) {
+    constexpr std::string_view secure = "https:";
+    bool isHttps = url.size() >= secure.size();
+    for (size_t i = 0; isHttps && i < secure.size(); ++i)
+        isHttps = std::tolower(static_cast<unsigned char>(url[i])) == secure[i];
+    return isHttps ? "https" : "http,https";
+}
+
+void ApplyCommonOptions(CURL* easy, const std::string& url, bool allowLocalFiles) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // file:// serves local paths to the same request API; redirects may only lead to the web.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    // An address from outside must not read local files: file:// only for callers that made the address
+    // from a local path themselves. Redirects only lead to the web, and never from https to http.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, allowLocalFiles ? "http,https,file" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocolsFor(url));
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
     // Certificates are always checked; there is deliberately no switch to turn this off.
@@ -21,6 +32,12 @@ void ApplyCommonOptions(CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // Fewer, larger reads: the default 16 KiB buffer costs throughput on fast links.
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+}
+
+void ApplyLowSpeedLimit(CURL* easy, long bytesPerSecond, long seconds) {
+    if (bytesPerSecond <= 0 || seconds <= 0) return;
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, bytesPerSecond);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
 }
 
 std::string ErrorText(CURLcode code, const char* errorBuffer) {

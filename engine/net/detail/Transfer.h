@@ -22,6 +22,9 @@ struct Transfer {
     std::string body;
     std::vector<std::string> requestHeaders;
     long timeoutSeconds = 0;
+    long lowSpeedLimit = 0;
+    long lowSpeedTime = 0;
+    bool allowLocalFiles = false;
     size_t queueLimit = 0;
 
     // Network thread only.

@@ -16,6 +16,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/net/HttpClient.h"
+#include "game/toolkit/download/PartialValidator.h"
 
 namespace game {
 
@@ -42,48 +43,24 @@ bool writeAll(int fd, const uint8_t* data, size_t length) {
     return true;
 }
 
-// Replaces `target` with `partial`.
+// Replaces `target` with `partial`; what was kept beside the partial file goes with it.
 bool moveIntoPlace(const std::string& partial, const std::string& target, std::string& error) {
     if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
-        error = target + ": " + lastError();
+        error = "cannot replace " + target + ": " + lastError();
         return false;
     }
     if (::rename(partial.c_str(), target.c_str()) != 0) {
-        error = partial + " -> " + target + ": " + lastError();
+        error = "cannot move " + partial + " to " + target + ": " + lastError();
         return false;
     }
+    PartialValidator::Remove(partial);
     return true;
 }
 
-// Moves the `length` bytes at `from` to the start of the file and cuts it there: what a server that
-// ignored the range sent after the old data is the file from its first byte.
-bool moveToStart(int fd, int64_t from, int64_t length, std::string& error) {
-    std::vector<uint8_t> block(DownloadFileMac::oneReadLen);
-    for (int64_t done = 0; done < length;) {
-        size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block.size()), length - done));
-        ssize_t n = ::pread(fd, block.data(), want, from + done);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR) continue;
-            error = n == 0 ? "unexpected end of the partial file" : lastError();
-            return false;
-        }
-        size_t got = static_cast<size_t>(n);
-        for (size_t written = 0; written < got;) {
-            ssize_t w = ::pwrite(fd, block.data() + written, got - written, done + static_cast<int64_t>(written));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                error = lastError();
-                return false;
-            }
-            written += static_cast<size_t>(w);
-        }
-        done += n;
-    }
-    if (::ftruncate(fd, length) != 0 || ::lseek(fd, length, SEEK_SET) < 0) {
-        error = lastError();
-        return false;
-    }
-    return true;
+// Deletes the partial file and what is kept beside it.
+void dropPartial(const std::string& partial) {
+    ::unlink(partial.c_str());
+    PartialValidator::Remove(partial);
 }
 
 std::optional<std::string> md5Hex(const std::string& path) {
@@ -178,6 +155,29 @@ int32_t DownloadFileMac::GetWebFileSize() {
 
 bool DownloadFileMac::Download() {
     const DownloadUnit& unit = *_downUnit;
+    struct stat info {};
+    if (::stat(unit.savePath.c_str(), &info) == 0) {
+        _curSize = unit.size;
+        return true;
+    }
+    // An answer that shows the partial file belongs to another version of the file drops it; the file is
+    // then fetched once more from its first byte.
+    bool startOver = false;
+    if (transferOnce(startOver)) return true;
+    if (!startOver) return false;
+    const std::string partial = unit.savePath + ".temp";
+    Debug::Log("Dropping the partial file of " + unit.name + " and starting over: " + error());
+    dropPartial(partial);
+    _curSize = 0;
+    _state = DownloadMacState::Download;
+    ClearError();
+    // Without a partial file there is nothing left to drop: this is the last request of the attempt.
+    startOver = false;
+    return transferOnce(startOver);
+}
+
+bool DownloadFileMac::transferOnce(bool& startOver) {
+    const DownloadUnit& unit = *_downUnit;
     const std::string partial = unit.savePath + ".temp";
     auto fileError = [](const std::string& message) {
         Debug::LogError("临时文件操作出错：" + message);
@@ -190,14 +190,9 @@ bool DownloadFileMac::Download() {
         return false;
     };
 
-    struct stat info {};
-    if (::stat(unit.savePath.c_str(), &info) == 0) {
-        _curSize = unit.size;
-        return true;
-    }
-
     int64_t length = 0;
     int fd = -1;
+    struct stat info {};
     if (::stat(partial.c_str(), &info) == 0) {
         fd = ::open(partial.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) return fileError(partial + ": " + lastError());
@@ -206,31 +201,86 @@ bool DownloadFileMac::Download() {
             ::close(fd);
             return fileError(partial + ": " + lastError());
         }
-        if (length >= unit.size) {
+        if (length == unit.size) {
             ::close(fd);
             std::string error;
             if (!moveIntoPlace(partial, unit.savePath, error)) return fileError(error);
             _curSize = clampSize(length);
             return true;
         }
-    } else {
-        std::error_code ec;
-        fs::path folder = fs::path(partial).parent_path();
-        if (!folder.empty()) fs::create_directories(folder, ec);
-        if (ec) return fileError(folder.string() + ": " + ec.message());
-        fd = ::open(partial.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return fileError(partial + ": " + lastError());
+        if (length > unit.size) {
+            // No prefix of the file is longer than the file: these bytes are of another version.
+            ::close(fd);
+            Debug::Log("The partial file of " + unit.name + " is longer than the file; starting over");
+            dropPartial(partial);
+            fd = -1;
+            length = 0;
+        }
     }
     _curSize = clampSize(length);
 
+    const int64_t resumeFrom = length;
+    std::optional<PartialValidator> stored;
+    if (resumeFrom > 0) stored = PartialValidator::Read(partial);
     engine::HttpClient::Options options;
     options.responseTimeoutMs = TimeOutWait;
     options.readTimeoutMs = TimeOutWait;
-    const int64_t resumeFrom = length;
-    if (resumeFrom > 0) options.rangeFrom = static_cast<uint64_t>(resumeFrom);
+    options.lowSpeedLimit = LowSpeedLimit;
+    options.lowSpeedTimeSeconds = LowSpeedTime;
+    if (resumeFrom > 0) {
+        options.rangeFrom = static_cast<uint64_t>(resumeFrom);
+        if (stored) options.ifRange = stored->ifRange();
+    }
+    bool wholeAnswer = false;  // a 200: the file from its first byte, which replaces the partial file
+    bool changed = false;      // a 206 under a different validator: the partial file is of another version
+    PartialValidator answer;
+    options.onResponse = [&](const engine::HttpClient::Result& response) -> std::string {
+        answer = {response.etag, response.lastModified, response.completeLength};
+        if (response.completeLength >= 0 && response.completeLength != unit.size)
+            return "the server's file is " + std::to_string(response.completeLength) + " bytes, not " +
+                   std::to_string(unit.size);
+        wholeAnswer = response.statusCode == 200;
+        if (!wholeAnswer && stored && !stored->Matches(answer)) {
+            changed = true;
+            return "the file changed on the server since the partial file was fetched";
+        }
+        return {};
+    };
+
     std::string writeError;
+    bool firstPiece = true;
     engine::HttpClient::Result result =
         engine::HttpClient::Get(unit.downUrl, options, [&](const uint8_t* data, size_t n) {
+            if (firstPiece) {
+                // Only now is there something to keep: the partial file is made, or replaced by a whole
+                // answer, here and not when the answer arrived (it may still break off before its body).
+                firstPiece = false;
+                if (fd < 0) {
+                    std::error_code ec;
+                    fs::path folder = fs::path(partial).parent_path();
+                    if (!folder.empty()) fs::create_directories(folder, ec);
+                    fd = ::open(partial.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                    if (fd < 0) {
+                        writeError = lastError();
+                        return false;
+                    }
+                }
+                if (wholeAnswer && length > 0) {
+                    Debug::Log("Whole file sent for the resume of " + unit.name + ", restarting it from zero");
+                    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0) {
+                        writeError = lastError();
+                        return false;
+                    }
+                    length = 0;
+                    _curSize = 0;
+                }
+                // The bytes about to be written are this answer's; from now on its validator describes them.
+                if ((wholeAnswer || !stored) && !PartialValidator::Write(partial, answer, writeError)) return false;
+            }
+            if (length + static_cast<int64_t>(n) > unit.size) {
+                writeError = "more than the file's " + std::to_string(unit.size) + " bytes arrived";
+                return false;
+            }
             if (!writeAll(fd, data, n)) {
                 writeError = lastError();
                 return false;
@@ -239,33 +289,29 @@ bool DownloadFileMac::Download() {
             _curSize = clampSize(length);
             return true;
         });
+    if (fd >= 0) ::close(fd);
 
-    if (resumeFrom > 0 && result.statusCode == 200) {
-        // The server ignored the range and sent the file from its start, after the old bytes.
-        Debug::Log("Range ignored by the server, restarting " + unit.name + " from zero");
-        std::string error;
-        if (!moveToStart(fd, resumeFrom, length - resumeFrom, error)) {
-            ::close(fd);
-            return fileError(partial + ": " + error);
-        }
-        length -= resumeFrom;
-        _curSize = clampSize(length);
-    }
     if (!writeError.empty()) {
-        ::close(fd);
+        // Made (or emptied) for this answer and nothing written: an empty partial file is no progress.
+        if (!firstPiece && length == 0) dropPartial(partial);
         return transferError("write " + partial + ": " + writeError);
     }
-    if (!result.ok) {
-        ::close(fd);
+    if (changed) {
+        startOver = true;
         return transferError(result.error);
     }
+    bool shorterThanPartial = result.completeLength >= 0 && result.completeLength < resumeFrom;
+    if (result.statusCode == 416 && resumeFrom > 0 && shorterThanPartial) {
+        startOver = true;
+        return transferError("the server's file is " + std::to_string(result.completeLength) +
+                             " bytes, shorter than the partial file's " + std::to_string(resumeFrom));
+    }
+    if (!result.ok) return transferError(result.error);
     if (length < unit.size) {
         // A response that ends cleanly but short is not the file; the partial file keeps what came.
-        ::close(fd);
         return transferError("the response ended after " + std::to_string(length) + " of " +
                              std::to_string(unit.size) + " bytes");
     }
-    if (::close(fd) != 0) return fileError(partial + ": " + lastError());
     std::string error;
     if (!moveIntoPlace(partial, unit.savePath, error)) return fileError(error);
     return _state != DownloadMacState::Error;

@@ -1,7 +1,10 @@
 #pragma once
 // One download job: asks for the length when it is not known, transfers into `savePath` + ".temp"
-// (resuming from its length with a byte range), moves the partial file to `savePath` when it is
-// complete and checks the MD5 digest. `Run` blocks the calling thread for the whole attempt.
+// (resuming from its length with a byte range and, when one was kept, the validator as "If-Range"),
+// moves the partial file to `savePath` when it holds exactly the server's file of `size` bytes and
+// checks the MD5 digest. A partial file that the answers show to be of another version of the file
+// (a changed validator, a 416 for a shorter file, more bytes than the file) is dropped and the file
+// fetched from its first byte. `Run` blocks the calling thread for the whole attempt.
 //
 // While a worker runs the job, the main thread reads its sizes and state for progress reports; they
 // are atomics, and the error text is read under its own lock, so a figure may be one block old but
@@ -33,6 +36,10 @@ public:
     static constexpr int ReadWriteTimeOut = 2000;
     /// Milliseconds to wait for a response, and for each piece of the body.
     static constexpr int TimeOutWait = 5000;
+    /// A transfer slower than `LowSpeedLimit` bytes per second over `LowSpeedTime` seconds fails (a
+    /// trickle that is never silent for `TimeOutWait`).
+    static constexpr long LowSpeedLimit = 1024;
+    static constexpr long LowSpeedTime = 30;
 
     explicit DownloadFileMac(std::shared_ptr<DownloadUnit> unit);
 
@@ -61,6 +68,9 @@ public:
 
 private:
     bool Download();
+    /// One request for the rest of the file; `startOver` when the answer showed the partial file to be
+    /// of another version of the file (or longer than it).
+    bool transferOnce(bool& startOver);
     bool CheckMd5();
     void setError(std::string text);
 

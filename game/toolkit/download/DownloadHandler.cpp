@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "engine/core/Debug.h"
+#include "engine/net/ByteRange.h"
 #include "engine/net/WebRequest.h"
 
 namespace game {
@@ -20,15 +21,10 @@ using engine::Debug;
 
 bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-// The full length N of "bytes */N" (or "bytes a-b/N"); -1 when absent or unreadable.
-int64_t completeLengthOf(const std::string& contentRange) {
-    size_t slash = contentRange.rfind('/');
-    if (slash == std::string::npos) return -1;
+int64_t parseLength(const std::string& text) {
     int64_t n = -1;
-    const char* begin = contentRange.data() + slash + 1;
-    const char* end = contentRange.data() + contentRange.size();
-    auto [at, ec] = std::from_chars(begin, end, n);
-    return ec == std::errc() && at == end ? n : -1;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    return ec == std::errc() && end == text.data() + text.size() && n >= 0 ? n : -1;
 }
 
 }  // namespace
@@ -43,16 +39,15 @@ DownloadHandler::DownloadHandler(std::string taskName_, std::string savePath_, C
     savePath = std::move(savePath_);
     std::replace(savePath.begin(), savePath.end(), '\\', '/');
 
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::path(tempPath).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    fileStream = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // No partial file yet: it is made with the first byte, so a failure before that leaves nothing.
+    fileStream = ::open(tempPath.c_str(), O_RDWR | O_CLOEXEC);
     if (fileStream < 0) {
-        Debug::LogError("DownloadHandler: cannot open " + tempPath + ": " + std::strerror(errno));
+        if (errno != ENOENT) Debug::LogError("DownloadHandler: cannot open " + tempPath + ": " + std::strerror(errno));
         return;
     }
     off_t end = ::lseek(fileStream, 0, SEEK_END);
     currLength = end > 0 ? static_cast<int64_t>(end) : 0;
+    if (currLength > 0) stored_ = PartialValidator::Read(tempPath);
 }
 
 DownloadHandler::~DownloadHandler() { Close(); }
@@ -72,57 +67,144 @@ void DownloadHandler::Dispose() {
     onError = nullptr;
 }
 
+void DownloadHandler::fail(ErrorCode code, const std::string& message) {
+    failed_ = true;
+    Close();
+    if (firstByteSeen_ && currLength == 0) {
+        // Made (or emptied) for this answer and nothing written: an empty partial file is no progress.
+        ::unlink(tempPath.c_str());
+        PartialValidator::Remove(tempPath);
+    }
+    Debug::LogError("DownloadHandler: " + taskName + ": " + message);
+    ErrorEventHandler failedCallback = onError;  // a callback may dispose this handler
+    if (failedCallback) failedCallback(code, message, taskName);
+}
+
 void DownloadHandler::inspectStatus() {
     if (statusInspected_) return;
     statusInspected_ = true;
     std::shared_ptr<engine::WebRequest> request = request_.lock();
     if (!request) return;
     long status = request->responseCode();
-    if (status >= 400) {
+    std::optional<engine::ContentRange> range =
+        engine::ContentRange::Parse(request->GetResponseHeader("Content-Range"));
+    answer_.etag = request->GetResponseHeader("ETag");
+    answer_.lastModified = request->GetResponseHeader("Last-Modified");
+    if (status == 200) {
+        answer_.completeLength = parseLength(request->GetResponseHeader("Content-Length"));
+    } else if (range && range->complete) {
+        answer_.completeLength = static_cast<int64_t>(*range->complete);
+    }
+
+    if (status == 416 && range && range->complete && !range->first) {
         discardBody_ = true;
-        if (status == 416 && currLength > 0 &&
-            completeLengthOf(request->GetResponseHeader("Content-Range")) == currLength)
+        auto complete = static_cast<int64_t>(*range->complete);
+        if (currLength > 0 && complete == currLength) {
             alreadyComplete_ = true;
+        } else if (complete < currLength) {
+            Close();
+            ::unlink(tempPath.c_str());
+            PartialValidator::Remove(tempPath);
+            int64_t had = std::exchange(currLength, 0);
+            fail(ErrorCode::PartialFileDropped, "the partial file (" + std::to_string(had) +
+                                                    " bytes) is longer than the file (" + std::to_string(complete) +
+                                                    " bytes); it was deleted, the next try starts from zero");
+        }
         return;
     }
-    if (status == 200 && currLength > 0 && fileStream >= 0) {
-        // The whole file is coming: appending it would put a second copy behind the old bytes.
-        if (::ftruncate(fileStream, 0) != 0 || ::lseek(fileStream, 0, SEEK_SET) < 0) {
-            Debug::LogError("DownloadHandler: cannot restart " + tempPath + ": " + std::strerror(errno));
-            writeFailed_ = true;
-            return;
-        }
-        currLength = 0;
+    if (status >= 300) {
+        discardBody_ = true;  // the request reports it
+        return;
     }
+    if (status == 200) {
+        wholeAnswer_ = true;
+        if (answer_.completeLength >= 0) totalLength = answer_.completeLength;
+        return;
+    }
+    if (status != 206) {
+        fail(ErrorCode::WrongAnswer, "the answer is not the file: " + std::to_string(status));
+        return;
+    }
+    if (!range || !range->first || static_cast<int64_t>(*range->first) != currLength) {
+        std::string from = range && range->first ? "byte " + std::to_string(*range->first) : "an unknown byte";
+        fail(ErrorCode::WrongAnswer, "the server sent the file from " + from + ", not from byte " +
+                                         std::to_string(currLength));
+        return;
+    }
+    if (stored_ && !stored_->Matches(answer_)) {
+        Close();
+        ::unlink(tempPath.c_str());
+        PartialValidator::Remove(tempPath);
+        currLength = 0;
+        fail(ErrorCode::PartialFileDropped,
+             "the file changed on the server since the partial file was fetched; it was deleted, the next try "
+             "starts from zero");
+        return;
+    }
+    if (answer_.completeLength >= 0) totalLength = answer_.completeLength;
 }
 
 void DownloadHandler::ReceiveContentLengthHeader(uint64_t contentLength_) {
     inspectStatus();
-    if (discardBody_) return;
+    if (discardBody_ || failed_) return;
     contentLength = static_cast<int64_t>(contentLength_);
-    totalLength = contentLength + currLength;
+    if (totalLength <= 0) totalLength = contentLength + (wholeAnswer_ ? 0 : currLength);
+}
+
+bool DownloadHandler::prepareForFirstByte() {
+    firstByteSeen_ = true;
+    if (fileStream < 0) {
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::path(tempPath).parent_path();
+        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+        // Anything that appeared there meanwhile is not what this answer continues.
+        fileStream = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fileStream < 0) {
+            fail(ErrorCode::FileError, "cannot create " + tempPath + ": " + std::strerror(errno));
+            return false;
+        }
+    }
+    if (wholeAnswer_ && currLength > 0) {
+        // Only now: the whole answer has a byte to replace the old ones with.
+        if (::ftruncate(fileStream, 0) != 0 || ::lseek(fileStream, 0, SEEK_SET) < 0) {
+            fail(ErrorCode::FileError, "cannot restart " + tempPath + ": " + std::strerror(errno));
+            return false;
+        }
+        currLength = 0;
+    }
+    // The bytes about to be written are this answer's; from now on its validator describes them.
+    if (wholeAnswer_ || !stored_) {
+        std::string error;
+        if (!PartialValidator::Write(tempPath, answer_, error)) {
+            fail(ErrorCode::FileError, error);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool DownloadHandler::ReceiveData(const uint8_t* data, size_t dataLength) {
     inspectStatus();
     if (discardBody_) return true;  // let the error page arrive; the request reports the status
-    if (data == nullptr || dataLength == 0 || contentLength <= 0) return false;
-    if (fileStream < 0 || writeFailed_) return false;
+    if (failed_) return false;
+    if (data == nullptr || dataLength == 0) return false;
+    if (!firstByteSeen_ && !prepareForFirstByte()) return false;
     for (size_t written = 0; written < dataLength;) {
         ssize_t n = ::write(fileStream, data + written, dataLength - written);
         if (n < 0) {
             if (errno == EINTR) continue;
-            Debug::LogError("DownloadHandler: cannot write " + tempPath + ": " + std::strerror(errno));
-            writeFailed_ = true;
+            fail(ErrorCode::FileError, "cannot write " + tempPath + ": " + std::strerror(errno));
             return false;
         }
         written += static_cast<size_t>(n);
+        currLength += n;
     }
-    currLength += static_cast<int64_t>(dataLength);
     if (onProgress) {
         ProgressEventHandler progress = onProgress;  // a callback may dispose this handler
-        progress(static_cast<float>(static_cast<double>(currLength) / static_cast<double>(totalLength)), currLength,
-                 totalLength, taskName);
+        float prg = totalLength > 0
+                        ? static_cast<float>(static_cast<double>(currLength) / static_cast<double>(totalLength))
+                        : 0.0f;
+        progress(prg, currLength, totalLength, taskName);
     }
     return true;
 }
@@ -130,30 +212,38 @@ bool DownloadHandler::ReceiveData(const uint8_t* data, size_t dataLength) {
 void DownloadHandler::CompleteContent() {
     inspectStatus();
     Close();
+    if (failed_) return;
+    if (discardBody_ && !alreadyComplete_) return;
     // Copies: a callback may dispose this handler or destroy its downloader.
     CompletedEventHandler completed = onCompleted;
-    ErrorEventHandler failed = onError;
     std::string name = taskName;
-    if (discardBody_ && !alreadyComplete_) return;
 
-    if (contentLength > 0 || alreadyComplete_) {
-        if (!fileExists(tempPath)) {
-            if (failed) failed(ErrorCode::TempFileMissing, "下载临时缓存文件丢失", name);
-            return;
-        }
-        if (alreadyComplete_) totalLength = currLength;
-        if (::unlink(savePath.c_str()) != 0 && errno != ENOENT) {
-            Debug::LogError("DownloadHandler: cannot replace " + savePath + ": " + std::strerror(errno));
-            return;
-        }
-        if (::rename(tempPath.c_str(), savePath.c_str()) != 0) {
-            Debug::LogError("DownloadHandler: cannot move " + tempPath + " to " + savePath + ": " + std::strerror(errno));
-            return;
-        }
-        if (completed) completed("文件下载完成", name);
+    if (alreadyComplete_) {
+        totalLength = currLength;
+    } else if (currLength == 0) {
+        ErrorEventHandler failedCallback = onError;
+        if (failedCallback) failedCallback(ErrorCode::DownloadContentEmpty, "下载内容长度为0", name);
+        return;
+    } else if (totalLength > 0 && currLength != totalLength) {
+        fail(ErrorCode::WrongAnswer, "the answer ended at byte " + std::to_string(currLength) + " of " +
+                                         std::to_string(totalLength));
         return;
     }
-    if (failed) failed(ErrorCode::DownloadContentEmpty, "下载内容长度为0", name);
+    if (!fileExists(tempPath)) {
+        ErrorEventHandler failedCallback = onError;
+        if (failedCallback) failedCallback(ErrorCode::TempFileMissing, "下载临时缓存文件丢失", name);
+        return;
+    }
+    if (::unlink(savePath.c_str()) != 0 && errno != ENOENT) {
+        fail(ErrorCode::FileError, "cannot replace " + savePath + ": " + std::strerror(errno));
+        return;
+    }
+    if (::rename(tempPath.c_str(), savePath.c_str()) != 0) {
+        fail(ErrorCode::FileError, "cannot move " + tempPath + " to " + savePath + ": " + std::strerror(errno));
+        return;
+    }
+    PartialValidator::Remove(tempPath);
+    if (completed) completed("文件下载完成", name);
 }
 
 float DownloadHandler::GetProgress() const {

@@ -24,7 +24,7 @@ struct DownloadUnit {
     std::string name;
     /// Source address.
     std::string downUrl;
-    /// Final file path; the partial file is `savePath` + ".temp".
+    /// Final file path; the partial file is `savePath` + ".temp" (its validator beside it, ".temp.validator").
     std::string savePath;
     /// Full length in bytes; 0 or less makes the job ask the server first and store the answer here.
     /// Written by the job's thread while it runs.

@@ -15,13 +15,20 @@ Downloader::Downloader(std::string taskName_, std::string url_, std::string save
 
 Downloader::~Downloader() { Dispose(); }
 
-void Downloader::Start(int timeout) {
+void Downloader::Start(int timeout) { Start(timeout, 0, 0); }
+
+void Downloader::Start(int timeout, long lowSpeedLimit, long lowSpeedTime) {
     if (request) return;  // started already
     request = engine::WebRequest::Get(url);
     if (!savePath.empty()) {
         request->timeout = timeout;
+        request->lowSpeedLimit = lowSpeedLimit;
+        request->lowSpeedTime = lowSpeedTime;
         downloadHandler = std::make_shared<DownloadHandler>(taskName, savePath, onCompleted, onProgress, onError);
         request->SetRequestHeader("range", "bytes=" + std::to_string(downloadHandler->CurrLength()) + "-");
+        // A server whose file changed since the partial file was fetched then sends the new one whole.
+        if (std::string ifRange = downloadHandler->IfRange(); !ifRange.empty() && downloadHandler->CurrLength() > 0)
+            request->SetRequestHeader("If-Range", ifRange);
         downloadHandler->BindRequest(request);
         request->SetDownloadHandler(downloadHandler);  // released together with the request
     }

@@ -1,8 +1,10 @@
 #pragma once
 // One streaming download with its web request: `Start` sends a GET that asks for the bytes from the
-// partial file's length ("range: bytes=N-") and streams the body into the partial file through a
-// `DownloadHandler`, which reports progress, completion and its own errors. Network and HTTP errors
-// and time-outs are not reported by callback: the caller polls `request` for them. Main thread.
+// partial file's length ("range: bytes=N-", with "If-Range" when a validator was kept for the partial
+// file) and streams the body into the partial file through a `DownloadHandler`, which reports
+// progress, completion and its own errors. Network and HTTP errors and time-outs are not reported by
+// callback: the caller polls `request` for them. Only http and https addresses are fetched. Main
+// thread.
 
 #include <memory>
 #include <string>
@@ -27,6 +29,9 @@ public:
 
     /// Sends the request; `timeout` in seconds for the whole transfer (0 = none). Returns at once.
     void Start(int timeout);
+    /// The same, failing a transfer slower than `lowSpeedLimit` bytes per second over `lowSpeedTime`
+    /// seconds (0 = no such limit).
+    void Start(int timeout, long lowSpeedLimit, long lowSpeedTime);
     /// Forgets the callbacks, aborts the request if it still runs and releases it.
     void Dispose();
 

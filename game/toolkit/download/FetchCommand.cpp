@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "engine/net/WebRequest.h"
 #include "engine/net/WebRequestSystem.h"
@@ -84,70 +86,78 @@ int RunFetch(const std::string& url, const std::string& out, std::ostream& progr
         return 1;
     }
     ProgressLine line(progress, out, isTerminal);
-    bool completed = false;
-    std::optional<std::string> handlerError;
-    int64_t finalLength = 0;
+    // A partial file that the answer shows to be of another version is dropped; the fetch then starts
+    // over once, from the first byte.
+    for (int attempt = 0;; ++attempt) {
+        bool completed = false;
+        std::optional<std::pair<ErrorCode, std::string>> handlerError;
+        int64_t finalLength = 0;
 
-    Downloader downloader(
-        "fetch", url, out, [&](const std::string&, const std::string&) { completed = true; },
-        [&](float, int64_t current, int64_t total, const std::string&) {
-            finalLength = current;
-            line.Update(current, total);
-        },
-        [&](ErrorCode, const std::string& message, const std::string&) { handlerError = message; });
-    {
-        QueueLimit bound(kQueueBytes);
-        downloader.Start(0);
-    }
-    int64_t resumedFrom = downloader.downloadHandler ? downloader.downloadHandler->CurrLength() : 0;
-    if (resumedFrom > 0) {
-        progress << "Resuming " << out << " from byte " << resumedFrom << "\n";
-    }
-
-    std::shared_ptr<engine::WebRequest> request = downloader.request;
-    uint64_t seenBytes = 0;
-    Clock::time_point lastActivity = Clock::now();
-    bool stalled = false;
-    while (!request->isDone()) {
-        engine::WebRequestSystem::Pump();
-        if (request->isDone()) break;
-        if (request->downloadedBytes() != seenBytes) {
-            seenBytes = request->downloadedBytes();
-            lastActivity = Clock::now();
+        Downloader downloader(
+            "fetch", url, out, [&](const std::string&, const std::string&) { completed = true; },
+            [&](float, int64_t current, int64_t total, const std::string&) {
+                finalLength = current;
+                line.Update(current, total);
+            },
+            [&](ErrorCode code, const std::string& message, const std::string&) {
+                handlerError.emplace(code, message);
+            });
+        {
+            QueueLimit bound(kQueueBytes);
+            downloader.Start(0, options.lowSpeedLimit, options.lowSpeedTimeSeconds);
         }
-        if (options.stallTimeoutSeconds > 0 &&
-            Clock::now() - lastActivity > std::chrono::seconds(options.stallTimeoutSeconds)) {
-            stalled = true;
-            request->Abort();
-            break;
-        }
-        std::this_thread::sleep_for(kPumpInterval);
-    }
-    line.Finish();
+        int64_t resumedFrom = downloader.downloadHandler ? downloader.downloadHandler->CurrLength() : 0;
+        if (resumedFrom > 0) progress << "Resuming " << out << " from byte " << resumedFrom << "\n";
 
-    if (completed) {
-        if (downloader.downloadHandler) finalLength = downloader.downloadHandler->CurrLength();
-        progress << "Saved " << out << " (" << finalLength << " bytes)\n";
-        return 0;
+        std::shared_ptr<engine::WebRequest> request = downloader.request;
+        uint64_t seenBytes = 0;
+        Clock::time_point lastActivity = Clock::now();
+        bool stalled = false;
+        while (!request->isDone()) {
+            engine::WebRequestSystem::Pump();
+            if (request->isDone()) break;
+            if (request->downloadedBytes() != seenBytes) {
+                seenBytes = request->downloadedBytes();
+                lastActivity = Clock::now();
+            }
+            if (options.stallTimeoutSeconds > 0 &&
+                Clock::now() - lastActivity > std::chrono::seconds(options.stallTimeoutSeconds)) {
+                stalled = true;
+                request->Abort();
+                break;
+            }
+            std::this_thread::sleep_for(kPumpInterval);
+        }
+        line.Finish();
+        if (downloader.downloadHandler) downloader.downloadHandler->Close();
+
+        if (completed) {
+            if (downloader.downloadHandler) finalLength = downloader.downloadHandler->CurrLength();
+            progress << "Saved " << out << " (" << finalLength << " bytes)\n";
+            return 0;
+        }
+        if (handlerError && handlerError->first == ErrorCode::PartialFileDropped && attempt == 0) {
+            progress << "Starting over: " << handlerError->second << "\n";
+            continue;
+        }
+        std::string reason;
+        if (stalled) {
+            reason = "no data for " + std::to_string(options.stallTimeoutSeconds) + " s";
+        } else if (handlerError) {
+            reason = handlerError->second;
+        } else if (!request->error().empty()) {
+            reason = request->error();
+        } else {
+            reason = "the download ended without its file";
+        }
+        progress << "fetch failed: " << reason << " (" << url << ")";
+        // What is on disk, not what the handler counted: a write may have failed half-way.
+        std::error_code ec;
+        uintmax_t kept = std::filesystem::file_size(out + ".temp", ec);
+        if (!ec && kept > 0) progress << "; " << kept << " bytes kept in " << out << ".temp for the next try";
+        progress << "\n";
+        return 1;
     }
-    std::string reason;
-    if (stalled) {
-        reason = "no data for " + std::to_string(options.stallTimeoutSeconds) + " s";
-    } else if (handlerError) {
-        reason = *handlerError;
-    } else if (request->result() == engine::WebRequest::Result::DataProcessingError &&
-               downloader.downloadHandler && downloader.downloadHandler->ContentLength() <= 0) {
-        reason = "the server announced no content length";
-    } else if (!request->error().empty()) {
-        reason = request->error();
-    } else {
-        reason = "the download ended without its file";
-    }
-    progress << "fetch failed: " << reason << " (" << url << ")";
-    if (int64_t kept = downloader.downloadHandler ? downloader.downloadHandler->CurrLength() : 0; kept > 0)
-        progress << "; " << kept << " bytes kept in " << out << ".temp for the next try";
-    progress << "\n";
-    return 1;
 }
 
 }  // namespace game

@@ -211,6 +211,7 @@ engine::Routine FileTool::IEGetSprite2dFromUrl(std::string url, SpriteResult res
         address = fileUrl(url);
     }
     auto request = WebRequest::Get(address);
+    request->allowLocalFiles = address != url;
     request->SendWebRequest();
     co_await engine::WaitUntil(tools_detail::isDone(*request));
     if (request->result() != WebRequest::Result::Success) {
@@ -231,6 +232,7 @@ engine::Routine FileTool::GetAudioClipFromPatch(std::string url, AudioClipResult
     std::string address = startsWith(url, "http") ? url : fileUrl(url);
     Debug::Log("url: " + address);
     auto request = WebRequest::Get(address);
+    request->allowLocalFiles = address != url;
     request->SendWebRequest();
     co_await engine::WaitUntil(tools_detail::isDone(*request));
     if (request->result() != WebRequest::Result::Success) {

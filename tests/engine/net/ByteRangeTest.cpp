@@ -46,4 +46,39 @@ TEST(ByteRange, ResolvesHeadersAgainstTheLength) {
     }
 }
 
+TEST(ContentRangeTest, ReadsBothFormsAndRefusesTheRest) {
+    using engine::ContentRange;
+    constexpr int64_t none = -1;
+    struct Case {
+        const char* header;
+        bool valid;
+        int64_t first, last, complete;  // -1 = absent
+    };
+    const Case cases[] = {
+        {"bytes 4000-9999/10000", true, 4000, 9999, 10000},
+        {"Bytes 0-0/1", true, 0, 0, 1},
+        {"bytes 5-9/*", true, 5, 9, none},
+        {"bytes */3000", true, none, none, 3000},
+        {" bytes  10-19/20 ", true, 10, 19, 20},
+        {"bytes */*", false, none, none, none},
+        {"bytes 4000-9999", false, none, none, none},
+        {"bytes 9-5/20", false, none, none, none},
+        {"bytes 10-20/20", false, none, none, none},  // the last byte must lie inside the file
+        {"bytes -5-9/20", false, none, none, none},
+        {"bytes 5-9/2x", false, none, none, none},
+        {"items 0-5/6", false, none, none, none},
+        {"", false, none, none, none},
+    };
+    auto value = [](const std::optional<uint64_t>& v) { return v ? static_cast<int64_t>(*v) : int64_t{-1}; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        std::optional<ContentRange> r = ContentRange::Parse(c.header);
+        ASSERT_EQ(r.has_value(), c.valid);
+        if (!r) continue;
+        EXPECT_EQ(value(r->first), c.first);
+        EXPECT_EQ(value(r->last), c.last);
+        EXPECT_EQ(value(r->complete), c.complete);
+    }
+}
+
 }  // namespace

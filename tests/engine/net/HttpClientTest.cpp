@@ -4,13 +4,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <optional>
 #include <thread>
 
+#include "support/ScriptedHttpServer.h"
+#include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 
 namespace {
 
 using engine::HttpClient;
+using testing_support::ScriptedHttpServer;
+using testing_support::TempDir;
 using testing_support::TestHttpServer;
 using namespace std::chrono_literals;
 
@@ -156,6 +162,161 @@ INSTANTIATE_TEST_SUITE_P(
                       Failure{"NotFound", "/missing", {}, {}, 404, 0, "404"},
                       Failure{"ServerError", "/f", status(500), {}, 500, 0, "500"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- only the resource asked for is delivered -----------------------------------------------------
+
+// GET from a scripted server into `body`.
+HttpClient::Result fetchScripted(const ScriptedHttpServer::Reply& reply, const HttpClient::Options& options,
+                                 std::string& body) {
+    ScriptedHttpServer scripted([&](const ScriptedHttpServer::Request&) { return reply; });
+    return HttpClient::Get(scripted.url("/f"), options, [&](const uint8_t* data, size_t length) {
+        body.append(reinterpret_cast<const char*>(data), length);
+        return true;
+    });
+}
+
+TEST(HttpClientAnswerTest, OnlyA200Or206CarriesTheBody) {
+    const std::string page = "<html>moved</html>";
+    const std::string file = pattern(100'000);
+    struct Case {
+        const char* name;
+        ScriptedHttpServer::Reply reply;
+        bool ok;
+        long status;
+    };
+    const Case cases[] = {
+        {"redirect without a Location", ScriptedHttpServer::Answer("302 Found", {}, page), false, 302},
+        {"multiple choices", ScriptedHttpServer::Answer("300 Multiple Choices", {}, page), false, 300},
+        {"accepted", ScriptedHttpServer::Answer("202 Accepted", {}, page), false, 202},
+        {"chunked", ScriptedHttpServer::Chunked("200 OK", {}, file, 3000), true, 200},
+        {"ended by closing", ScriptedHttpServer::Answer("200 OK", {}, file, false), true, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body;
+        auto result = fetchScripted(c.reply, {}, body);
+        EXPECT_EQ(result.ok, c.ok) << result.error;
+        EXPECT_EQ(result.statusCode, c.status);
+        if (c.ok) {
+            EXPECT_TRUE(body == file);
+        } else {
+            EXPECT_EQ(body, "");
+            EXPECT_NE(result.error.find(std::to_string(c.status)), std::string::npos) << result.error;
+        }
+    }
+}
+
+TEST(HttpClientAnswerTest, A206MustStartAtTheRequestedByte) {
+    const std::string file = pattern(10'000);
+    struct Case {
+        const char* name;
+        std::optional<uint64_t> rangeFrom;
+        std::string contentRange;
+        std::string body;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"right start", 4000, "bytes 4000-9999/10000", file.substr(4000), true},
+        {"from zero instead", 4000, "bytes 0-9999/10000", file, false},
+        {"no Content-Range", 4000, "", file.substr(4000), false},
+        {"unreadable Content-Range", 4000, "bytes 4000-9999", file.substr(4000), false},
+        {"not asked for", std::nullopt, "bytes 4000-9999/10000", file.substr(4000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::string>> headers;
+        if (!c.contentRange.empty()) headers.emplace_back("Content-Range", c.contentRange);
+        HttpClient::Options options;
+        options.rangeFrom = c.rangeFrom;
+        std::string body;
+        auto result = fetchScripted(ScriptedHttpServer::Answer("206 Partial Content", headers, c.body), options, body);
+        EXPECT_EQ(result.ok, c.ok) << result.error;
+        EXPECT_EQ(result.statusCode, 206);
+        EXPECT_TRUE(body == (c.ok ? c.body : std::string()));
+        if (c.ok) {
+            EXPECT_EQ(result.completeLength, 10'000);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, IfRangeIsSentAndTheValidatorsAreReported) {
+    server.AddFile("/f", file);
+    TestHttpServer::Fault fault;
+    fault.etag = "\"v2\"";
+    fault.lastModified = "Wed, 02 Dec 2026 10:00:00 GMT";
+    server.SetFault("/f", fault);
+    HttpClient::Options options;
+    options.rangeFrom = 1000;
+    options.ifRange = "\"v1\"";
+    std::string body;
+    auto result = fetch("/f", options, body);
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(server.lastRequest("/f")->header("If-Range"), "\"v1\"");
+    EXPECT_EQ(result.statusCode, 200);  // the validator no longer matches: the whole file
+    EXPECT_EQ(result.etag, "\"v2\"");
+    EXPECT_EQ(result.lastModified, "Wed, 02 Dec 2026 10:00:00 GMT");
+    EXPECT_EQ(result.completeLength, static_cast<int64_t>(file.size()));
+    EXPECT_TRUE(body == file);
+}
+
+TEST_F(HttpClientTest, TheResponseCallbackSeesTheAnswerBeforeTheBodyAndMayRefuseIt) {
+    server.AddFile("/f", file);
+    std::string body;
+    HttpClient::Options options;
+    long seenStatus = 0;
+    options.onResponse = [&](const HttpClient::Result& response) {
+        seenStatus = response.statusCode;
+        EXPECT_TRUE(body.empty());
+        return std::string("not the expected file");
+    };
+    auto result = fetch("/f", options, body);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(seenStatus, 200);
+    EXPECT_EQ(result.error, "not the expected file");
+    EXPECT_TRUE(body.empty());
+}
+
+TEST(HttpClientSchemeTest, OnlyWebAddressesAreFetched) {
+    TempDir dir;
+    const std::string local = dir.file("secret.txt");
+    {
+        std::ofstream(local) << "local data";
+    }
+    std::string body;
+    auto result = HttpClient::Get("file://" + local, {}, [&](const uint8_t* data, size_t length) {
+        body.append(reinterpret_cast<const char*>(data), length);
+        return true;
+    });
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(body, "");
+
+    TestHttpServer server;
+    TestHttpServer::Fault toFile;
+    toFile.redirectTo = "file://" + local;
+    server.SetFault("/moved", toFile);
+    result = HttpClient::Get(server.url("/moved"), {}, [&](const uint8_t* data, size_t length) {
+        body.append(reinterpret_cast<const char*>(data), length);
+        return true;
+    });
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(body, "");
+}
+
+TEST(HttpClientSpeedTest, ATransferSlowerThanTheLowSpeedLimitFails) {
+    // 100 bytes every 100 ms is 1 KB/s; without the limit it would finish in 20 s.
+    ScriptedHttpServer::Reply reply = ScriptedHttpServer::Answer("200 OK", {}, pattern(20'000));
+    reply.dripBytes = 100;
+    reply.dripEvery = 100ms;
+    HttpClient::Options options;
+    options.readTimeoutMs = 5000;  // never silent that long: only the speed limit can stop it
+    options.lowSpeedLimit = 50'000;
+    options.lowSpeedTimeSeconds = 1;
+    std::string body;
+    auto result = fetchScripted(reply, options, body);
+    EXPECT_FALSE(result.ok);
+    EXPECT_LT(body.size(), 20'000u);
+    EXPECT_NE(result.error.find("too slow"), std::string::npos) << result.error;
+}
 
 TEST_F(HttpClientTest, RefusedConnectionFails) {
     int closedPort = 0;

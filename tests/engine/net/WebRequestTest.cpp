@@ -3,17 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/net/WebRequestSystem.h"
+#include "engine/net/detail/Curl.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 
 namespace {
 
 using engine::WebRequest;
 using engine::WebRequestSystem;
+using testing_support::ScriptedHttpServer;
+using testing_support::TempDir;
 using testing_support::TestHttpServer;
 using namespace std::chrono_literals;
 
@@ -288,6 +294,72 @@ TEST_F(WebRequestTest, RefusedConnectionIsAConnectionError) {
     EXPECT_EQ(request->result(), WebRequest::Result::ConnectionError);
     EXPECT_EQ(request->responseCode(), 0);
     EXPECT_FALSE(request->error().empty());
+}
+
+TEST_F(WebRequestTest, OnlyWebAddressesAreFetchedUnlessLocalFilesAreAsked) {
+    TempDir dir;
+    const std::string local = dir.file("secret.txt");
+    {
+        std::ofstream(local) << "local data";
+    }
+    auto plain = WebRequest::Get("file://" + local);
+    plain->SendWebRequest();
+    ASSERT_TRUE(pumpUntilDone(plain));
+    EXPECT_EQ(plain->result(), WebRequest::Result::ConnectionError);
+    EXPECT_EQ(plain->text(), "");
+
+    auto asked = WebRequest::Get("file://" + local);
+    asked->allowLocalFiles = true;
+    asked->SendWebRequest();
+    ASSERT_TRUE(pumpUntilDone(asked));
+    EXPECT_EQ(asked->result(), WebRequest::Result::Success) << asked->error();
+    EXPECT_EQ(asked->text(), "local data");
+
+    // A redirect never leads to a local file, asked for or not.
+    TestHttpServer::Fault toFile;
+    toFile.redirectTo = "file://" + local;
+    server.SetFault("/moved", toFile);
+    auto redirected = WebRequest::Get(server.url("/moved"));
+    redirected->allowLocalFiles = true;
+    redirected->SendWebRequest();
+    ASSERT_TRUE(pumpUntilDone(redirected));
+    EXPECT_EQ(redirected->result(), WebRequest::Result::ConnectionError);
+    EXPECT_EQ(redirected->text().find("local data"), std::string::npos);
+}
+
+TEST_F(WebRequestTest, ARedirectWithoutALocationIsAProtocolError) {
+    ScriptedHttpServer scripted([](const ScriptedHttpServer::Request&) {
+        return ScriptedHttpServer::Answer("302 Found", {{"Content-Type", "text/html"}}, "<html>moved</html>");
+    });
+    auto request = WebRequest::Get(scripted.url("/level.bundle"));
+    request->SendWebRequest();
+    ASSERT_TRUE(pumpUntilDone(request));
+    EXPECT_EQ(request->result(), WebRequest::Result::ProtocolError);
+    EXPECT_EQ(request->responseCode(), 302);
+    EXPECT_NE(request->error().find("302"), std::string::npos) << request->error();
+}
+
+TEST_F(WebRequestTest, ATransferSlowerThanTheLowSpeedLimitFails) {
+    // 100 bytes every 100 ms is 1 KB/s, far below the limit; it would finish in 20 s without it.
+    ScriptedHttpServer scripted([](const ScriptedHttpServer::Request&) {
+        ScriptedHttpServer::Reply reply = ScriptedHttpServer::Answer("200 OK", {}, pattern(20'000));
+        reply.dripBytes = 100;
+        reply.dripEvery = 100ms;
+        return reply;
+    });
+    auto request = WebRequest::Get(scripted.url("/slow"));
+    request->lowSpeedLimit = 50'000;
+    request->lowSpeedTime = 1;
+    request->SendWebRequest();
+    ASSERT_TRUE(pumpUntilDone(request, 15s));
+    EXPECT_EQ(request->result(), WebRequest::Result::ConnectionError);
+    EXPECT_LT(request->downloadedBytes(), 20'000u);
+}
+
+TEST(CurlOptionsTest, AnHttpsAddressOnlyFollowsRedirectsToHttps) {
+    EXPECT_STREQ(engine::net_detail::RedirectProtocolsFor("https://cdn.example/level.bundle"), "https");
+    EXPECT_STREQ(engine::net_detail::RedirectProtocolsFor("HTTPS://cdn.example/level.bundle"), "https");
+    EXPECT_STREQ(engine::net_detail::RedirectProtocolsFor("http://cdn.example/level.bundle"), "http,https");
 }
 
 TEST_F(WebRequestTest, AbortStopsAtOnceAndSilencesTheHandler) {

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "engine/core/Application.h"
 #include "game/toolkit/download/DownloadFileMac.h"
 #include "game/toolkit/download/ToolkitTestUtil.h"
 #include "support/TempDir.h"
+#include "support/ScriptedHttpServer.h"
 #include "support/TestHttpServer.h"
 
 namespace {
@@ -19,6 +21,7 @@ using game::DownloadFileMac;
 using game::DownloadMacState;
 using game::DownloadMgr;
 using game::DownloadUnit;
+using testing_support::ScriptedHttpServer;
 using testing_support::TempDir;
 using testing_support::TestHttpServer;
 using toolkit_test::Exists;
@@ -165,13 +168,30 @@ TEST_F(DownloadMgrTest, AServerThatIgnoresTheRangeStillGivesAnIdenticalFile) {
 TEST_F(DownloadMgrTest, ACleanButShortResponseIsAFailureNotACompleteFile) {
     // The unit expects more than the server has: the body ends cleanly at 3000 of 5000 bytes.
     const std::string content = Pattern(3000);
+    {
+        // Without a length announced, the partial file keeps what came.
+        ScriptedHttpServer scripted([&](const ScriptedHttpServer::Request&) {
+            return ScriptedHttpServer::Answer("200 OK", {}, content, false);
+        });
+        auto u = unit("/a.bin", 5000);
+        u->downUrl = scripted.url("/a.bin");
+        DownloadFileMac job(u);
+        job.Run();
+        EXPECT_EQ(job.state(), DownloadMacState::Error);
+        EXPECT_NE(job.error().find("3000 of 5000"), std::string::npos) << job.error();
+        EXPECT_FALSE(Exists(u->savePath));
+        EXPECT_EQ(ReadFile(u->savePath + ".temp"), content);
+    }
+    // An announced length that is not the unit's is another file: nothing of it is written.
     server.AddFile("/a.bin", content);
     auto u = unit("/a.bin", 5000);
+    u->savePath = dir.file("announced/a.bin");
     DownloadFileMac job(u);
     job.Run();
     EXPECT_EQ(job.state(), DownloadMacState::Error);
+    EXPECT_NE(job.error().find("3000 bytes, not 5000"), std::string::npos) << job.error();
     EXPECT_FALSE(Exists(u->savePath));
-    EXPECT_EQ(ReadFile(u->savePath + ".temp"), content);
+    EXPECT_FALSE(Exists(u->savePath + ".temp"));
 }
 
 TEST_F(DownloadMgrTest, ErrorStatusesFailTheJobAndWriteNothing) {
@@ -292,6 +312,169 @@ TEST_F(DownloadMgrTest, ASlowDripWithinTheTimeOutCompletes) {
     job.Run();
     EXPECT_EQ(job.state(), DownloadMacState::Complete) << job.error();
     EXPECT_EQ(ReadFile(u->savePath), content);
+}
+
+// --- only the server's current file counts ----------------------------------------------------
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(DownloadMgrTest, AnswersOtherThan200Or206AreFailuresInBothPhases) {
+    const std::string page = "<html><body>Moved somewhere</body></html>";
+    for (const char* status : {"302 Found", "301 Moved Permanently", "202 Accepted"}) {
+        for (bool sizeKnown : {false, true}) {
+            SCOPED_TRACE(testing::Message() << status << (sizeKnown ? " with size" : " without size"));
+            ScriptedHttpServer scripted([&](const ScriptedHttpServer::Request&) {
+                return ScriptedHttpServer::Answer(status, {{"Content-Type", "text/html"}}, page);
+            });
+            auto u = unit("/a.bin", sizeKnown ? static_cast<int32_t>(page.size()) : 0);
+            u->downUrl = scripted.url("/a.bin");
+            u->savePath = dir.file(std::string(status).substr(0, 3) + (sizeKnown ? "s" : "") + "/a.bin");
+            DownloadFileMac job(u);
+            job.Run();
+            EXPECT_EQ(job.state(), DownloadMacState::Error);
+            EXPECT_NE(job.error().find(std::string(status).substr(0, 3)), std::string::npos) << job.error();
+            EXPECT_FALSE(Exists(u->savePath));
+            EXPECT_FALSE(Exists(u->savePath + ".temp"));  // nothing was written, so no partial either
+        }
+    }
+}
+
+TEST_F(DownloadMgrTest, APartialAnswerMustContinueThePartialFileOfTheSameLength) {
+    const std::string content = Pattern(3'000'000);
+    const std::string kept = content.substr(0, 1'000'000);
+    struct Case {
+        const char* name;
+        ScriptedHttpServer::Reply reply;
+    };
+    const Case cases[] = {
+        {"starts at zero", ScriptedHttpServer::Answer("206 Partial Content",
+                                                      {{"Content-Range", "bytes 0-2999999/3000000"}}, content)},
+        {"no Content-Range", ScriptedHttpServer::Answer("206 Partial Content", {}, content.substr(1'000'000))},
+        {"other total", ScriptedHttpServer::Answer("206 Partial Content",
+                                                   {{"Content-Range", "bytes 1000000-2999999/4000000"}},
+                                                   content.substr(1'000'000))},
+        {"whole file longer", ScriptedHttpServer::Answer("200 OK", {}, content + Pattern(1000, 3))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer scripted([&](const ScriptedHttpServer::Request&) { return c.reply; });
+        auto u = unit("/a.bin", 3'000'000);
+        u->downUrl = scripted.url("/a.bin");
+        u->savePath = dir.file(std::string(c.name) + "/a.bin");
+        WriteFile(u->savePath + ".temp", kept);
+        DownloadFileMac job(u);
+        job.Run();
+        EXPECT_EQ(job.state(), DownloadMacState::Error);
+        ASSERT_FALSE(scripted.requests().empty());
+        EXPECT_EQ(scripted.requests()[0].header("Range"), "bytes=1000000-");
+        EXPECT_FALSE(Exists(u->savePath));
+        EXPECT_TRUE(ReadFile(u->savePath + ".temp") == kept);
+    }
+}
+
+TEST_F(DownloadMgrTest, AFileThatChangedBetweenAttemptsIsFetchedAgainWhole) {
+    const std::string v1 = Pattern(50000, 1);
+    const std::string v2 = Pattern(50000, 2);
+    struct Case {
+        const char* name;
+        std::string oldValidator;
+        std::string newValidator;
+        bool isEtag;
+        bool ignoreIfRange;
+    };
+    const Case cases[] = {
+        {"etag", "\"v1\"", "\"v2\"", true, false},
+        {"last modified", "Tue, 01 Dec 2026 10:00:00 GMT", "Wed, 02 Dec 2026 10:00:00 GMT", false, false},
+        {"server ignores If-Range", "\"v1\"", "\"v2\"", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("/") + (c.isEtag ? "e" : "m") + (c.ignoreIfRange ? "i" : "");
+        server.AddFile(path, v1);
+        TestHttpServer::Fault first;
+        first.cutAfter = 20000;
+        (c.isEtag ? first.etag : first.lastModified) = c.oldValidator;
+        server.SetFault(path, first);
+        auto u = unit(path, 50000);
+        u->savePath = dir.file("changed" + path + "/a.bin");
+        DownloadFileMac job(u);
+        job.Run();
+        ASSERT_EQ(job.state(), DownloadMacState::Error);
+        ASSERT_EQ(ReadFile(u->savePath + ".temp"), v1.substr(0, 20000));
+
+        server.AddFile(path, v2);
+        TestHttpServer::Fault changed;
+        (c.isEtag ? changed.etag : changed.lastModified) = c.newValidator;
+        changed.ignoreIfRange = c.ignoreIfRange;
+        server.SetFault(path, changed);
+        job.Run();
+        EXPECT_EQ(job.state(), DownloadMacState::Complete) << job.error();
+        EXPECT_EQ(seen(path)[1].header("If-Range"), c.oldValidator);
+        EXPECT_TRUE(ReadFile(u->savePath) == v2);
+        // Nothing of the attempts is left beside the file.
+        EXPECT_EQ(folderEntries(std::filesystem::path(u->savePath).parent_path()),
+                  (std::vector<std::string>{std::filesystem::path(u->savePath).filename()}));
+    }
+}
+
+TEST_F(DownloadMgrTest, APartialFileLongerThanTheFileIsNeverTakenAsComplete) {
+    const std::string content = Pattern(5000);
+    server.AddFile("/a.bin", content);
+    auto u = unit("/a.bin", 5000);
+    WriteFile(u->savePath + ".temp", Pattern(6000, 9));
+    DownloadFileMac job(u);
+    job.Run();
+    EXPECT_EQ(job.state(), DownloadMacState::Complete) << job.error();
+    EXPECT_EQ(ReadFile(u->savePath), content);
+    ASSERT_FALSE(seen("/a.bin").empty());
+    EXPECT_EQ(seen("/a.bin").back().header("Range"), "");
+}
+
+TEST_F(DownloadMgrTest, A416ForAShorterFileDropsThePartialFile) {
+    // The unit's size is out of date: the server's file shrank below what the partial file holds.
+    const std::string content = Pattern(3000);
+    server.AddFile("/a.bin", content);
+    auto u = unit("/a.bin", 5000);
+    WriteFile(u->savePath + ".temp", Pattern(4000, 4));
+    DownloadFileMac job(u);
+    job.Run();
+    EXPECT_EQ(job.state(), DownloadMacState::Error);
+    EXPECT_NE(job.error().find("3000"), std::string::npos) << job.error();
+    EXPECT_FALSE(Exists(u->savePath + ".temp"));
+    EXPECT_FALSE(Exists(u->savePath));
+
+    u->size = 3000;
+    job.Run();
+    EXPECT_EQ(job.state(), DownloadMacState::Complete) << job.error();
+    EXPECT_EQ(ReadFile(u->savePath), content);
+}
+
+TEST_F(DownloadMgrTest, AWholeFileAnswerToAResumeKeepsThePartialFileUntilItsBytesArrive) {
+    const std::string content = Pattern(40000);
+    server.AddFile("/a.bin", content);
+    auto u = unit("/a.bin", 40000);
+    WriteFile(u->savePath + ".temp", content.substr(0, 12345));
+    TestHttpServer::Fault cutAtOnce;
+    cutAtOnce.ignoreRange = true;
+    cutAtOnce.cutAfter = 0;
+    server.SetFault("/a.bin", cutAtOnce);
+    DownloadFileMac job(u);
+    job.Run();
+    EXPECT_EQ(job.state(), DownloadMacState::Error);
+    EXPECT_EQ(ReadFile(u->savePath + ".temp"), content.substr(0, 12345));
+
+    TestHttpServer::Fault cutLater = cutAtOnce;
+    cutLater.cutAfter = 5000;
+    server.SetFault("/a.bin", cutLater);
+    job.Run();
+    EXPECT_EQ(job.state(), DownloadMacState::Error);
+    EXPECT_EQ(ReadFile(u->savePath + ".temp"), content.substr(0, 5000));  // the new bytes replaced the old
 }
 
 // --- blocking mode --------------------------------------------------------------------------------

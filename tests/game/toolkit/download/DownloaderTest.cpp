@@ -8,6 +8,7 @@
 #include "game/toolkit/download/DownloadManager.h"
 #include "game/toolkit/download/ToolkitTestUtil.h"
 #include "support/TempDir.h"
+#include "support/ScriptedHttpServer.h"
 #include "support/TestHttpServer.h"
 
 namespace {
@@ -16,6 +17,7 @@ using engine::WebRequest;
 using game::Downloader;
 using game::DownloadManager;
 using game::ErrorCode;
+using testing_support::ScriptedHttpServer;
 using testing_support::TempDir;
 using testing_support::TestHttpServer;
 using toolkit_test::Exists;
@@ -178,7 +180,8 @@ TEST_F(DownloaderTest, A416ForACompletePartialFileCompletesIt) {
     EXPECT_EQ(ReadFile(file), content);
     EXPECT_FALSE(Exists(file + ".temp"));
 
-    // A partial file longer than the resource is not complete: nothing is moved.
+    // A partial file longer than the resource is not complete: nothing is moved, and the partial file,
+    // which can never be part of this resource, is dropped so that the next start begins at zero.
     WriteFile(file + ".temp", content + "junk");
     std::filesystem::remove(file);
     Report longer;
@@ -187,6 +190,105 @@ TEST_F(DownloaderTest, A416ForACompletePartialFileCompletesIt) {
     ASSERT_TRUE(finish(*d2));
     EXPECT_EQ(longer.completed, 0);
     EXPECT_FALSE(Exists(file));
+    EXPECT_FALSE(Exists(file + ".temp"));
+    ASSERT_EQ(longer.errors.size(), 1u);
+    EXPECT_EQ(longer.errors[0].first, ErrorCode::PartialFileDropped);
+
+    Report again;
+    auto d3 = make("/minuet", again);
+    d3->Start(180);
+    ASSERT_TRUE(finish(*d3));
+    EXPECT_EQ(server.lastRequest("/minuet")->header("Range"), "bytes=0-");
+    EXPECT_EQ(again.completed, 1);
+    EXPECT_EQ(ReadFile(file), content);
+}
+
+TEST_F(DownloaderTest, AResumeOfAFileWhoseLengthChangedDropsThePartialFile) {
+    // No validator at all: the full length kept beside the partial file is what tells the versions apart.
+    const std::string v1 = Pattern(300'000, 1);
+    const std::string v2 = Pattern(400'000, 2);
+    server.AddFile("/minuet", v1);
+    TestHttpServer::Fault cut;
+    cut.cutAfter = 100'000;
+    server.SetFault("/minuet", cut);
+    Report first;
+    auto d1 = make("/minuet", first);
+    d1->Start(180);
+    ASSERT_TRUE(finish(*d1));
+    d1.reset();
+    ASSERT_EQ(DownloadManager::checkTempLength(file), 100'000);
+
+    server.AddFile("/minuet", v2);
+    server.ClearFault("/minuet");
+    Report second;
+    auto d2 = make("/minuet", second);
+    d2->Start(180);
+    ASSERT_TRUE(finish(*d2));
+    EXPECT_EQ(server.lastRequest("/minuet")->header("Range"), "bytes=100000-");
+    EXPECT_EQ(second.completed, 0);
+    ASSERT_EQ(second.errors.size(), 1u);
+    EXPECT_EQ(second.errors[0].first, ErrorCode::PartialFileDropped);
+    d2.reset();
+    EXPECT_FALSE(Exists(file + ".temp"));
+    EXPECT_FALSE(Exists(file));
+
+    Report third;
+    auto d3 = make("/minuet", third);
+    d3->Start(180);
+    ASSERT_TRUE(finish(*d3));
+    EXPECT_EQ(third.completed, 1);
+    EXPECT_TRUE(ReadFile(file) == v2);
+}
+
+TEST_F(DownloaderTest, AWholeFileAnswerKeepsThePartialFileUntilItsFirstByte) {
+    const std::string content = Pattern(600'000);
+    server.AddFile("/minuet", content);
+    WriteFile(file + ".temp", content.substr(0, 200'000));
+    TestHttpServer::Fault fault;
+    fault.ignoreRange = true;
+    fault.cutAfter = 0;
+    server.SetFault("/minuet", fault);
+    Report report;
+    auto d = make("/minuet", report);
+    d->Start(180);
+    ASSERT_TRUE(finish(*d));
+    EXPECT_EQ(d->request->result(), WebRequest::Result::ConnectionError);
+    EXPECT_EQ(d->downloadHandler->CurrLength(), 200'000);
+    d.reset();
+    EXPECT_TRUE(ReadFile(file + ".temp") == content.substr(0, 200'000));
+}
+
+TEST_F(DownloaderTest, ARangeAnswerThatDoesNotContinueThePartialFileWritesNothing) {
+    const std::string content = Pattern(300'000);
+    const std::string kept = content.substr(0, 100'000);
+    struct Case {
+        const char* name;
+        ScriptedHttpServer::Reply reply;
+    };
+    const Case cases[] = {
+        {"starts at zero", ScriptedHttpServer::Answer("206 Partial Content",
+                                                      {{"Content-Range", "bytes 0-299999/300000"}}, content)},
+        {"no Content-Range", ScriptedHttpServer::Answer("206 Partial Content", {}, content.substr(100'000))},
+        {"redirect without a Location", ScriptedHttpServer::Answer("302 Found", {}, "<html>moved</html>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer scripted([&](const ScriptedHttpServer::Request&) { return c.reply; });
+        WriteFile(file + ".temp", kept);
+        Report report;
+        auto d = std::make_unique<Downloader>(
+            "task", scripted.url("/minuet"), file, [&](const std::string&, const std::string&) { ++report.completed; },
+            nullptr, [&](ErrorCode code, const std::string& message, const std::string&) {
+                report.errors.emplace_back(code, message);
+            });
+        d->Start(180);
+        ASSERT_TRUE(finish(*d));
+        EXPECT_NE(d->request->result(), WebRequest::Result::Success);
+        EXPECT_EQ(report.completed, 0);
+        d.reset();
+        EXPECT_FALSE(Exists(file));
+        EXPECT_TRUE(ReadFile(file + ".temp") == kept);
+    }
 }
 
 TEST_F(DownloaderTest, AnAnnouncedLengthOfZeroEndsWithDownloadContentEmpty) {
