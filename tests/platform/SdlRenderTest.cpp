@@ -158,6 +158,30 @@ TEST_F(SdlRenderTest, LitCubesFogAndBackgroundLandWhereTheCameraSaysAndMaterials
     EXPECT_GT(At(*frame, *cam, right->transform()->position() + face).b, 0.8f) << "but not on the instance";
 }
 
+// llvmpipe draws on worker threads: a frame read back straight after it is presented must be that
+// frame, never the one before (screenshots and every pixel check here depend on it).
+TEST_F(SdlRenderTest, EveryCaptureIsTheFrameJustDrawn) {
+    Camera* cam = MakeStage();
+    RenderSettings::set_fog(false);
+    auto material = std::make_shared<Material>("Unlit/Color", "Flashing");
+    Cube({0, 0, 0}, material);
+    const Color colours[] = {Color::red(), Color::green(), Color::blue(), Color::white()};
+    int stale = 0;
+    for (int i = 0; i < 40; ++i) {
+        const Color want = colours[i % 4];
+        material->set_color(want);
+        cam->set_backgroundColor({want.r * 0.5f, want.g * 0.5f, want.b * 0.5f});
+        app_.Frame(1.0f / 60);
+        std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+        ASSERT_TRUE(frame);
+        const bool cube = Distance(At(*frame, *cam, {0, 0, -0.5f}), want) < 0.02f;
+        const Color sky = frame->GetPixel(frame->width() / 2, frame->height() - 2);
+        const bool skyOk = Distance(sky, cam->backgroundColor()) < 0.02f;
+        if (!cube || !skyOk) ++stale;
+    }
+    EXPECT_EQ(stale, 0) << "captures that were not the frame just drawn, of 40";
+}
+
 TEST_F(SdlRenderTest, MainTextureFromAFileIsDecodedAndKeepsItsRowsTheRightWayUp) {
     Camera* cam = MakeStage();
     RenderSettings::set_fog(false);
