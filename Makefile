@@ -2,7 +2,9 @@
 # Both install what is missing first (scripts/install-deps), then configure and build.
 
 PRESET ?= $(if $(filter true,$(CI)),ci,default)
-BUILD_DIR := build
+# Each preset builds in its own folder (CMakePresets.json): a CI build never reuses a folder
+# configured without warnings as errors, nor the other way round.
+BUILD_DIR := $(if $(filter ci,$(PRESET)),build-ci,build)
 JOBS ?= $(shell nproc)
 PLAY_ARGS ?=
 
@@ -44,4 +46,4 @@ format:
 	find app engine game services platform tools tests bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-ci build-asan build-tsan
