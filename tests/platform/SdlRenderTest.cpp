@@ -1,7 +1,8 @@
 // The desktop renderer draws a small lit, fogged scene the way the engine describes it: pictures
 // are read back from the frame and checked where the engine's camera says things are.
 // Runs under an X server (xvfb-run) or, without one, on SDL's offscreen driver; skips when no
-// OpenGL 3.3 context can be made.
+// OpenGL 3.3 context can be made, unless CADENZO_EXPECT_VIDEO_DRIVER names the driver the run is
+// for (CI sets it): then anything else fails.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -45,7 +47,12 @@ protected:
         options.offscreen = !platform::DisplayAvailable();
         options.audio = false;
         platform::SdlResult r = app_.Init(options);
+        const char* expected = std::getenv("CADENZO_EXPECT_VIDEO_DRIVER");
+        if (!r.success && expected) FAIL() << "no OpenGL 3.3 context on " << expected << ": " << r.error;
         if (!r.success) GTEST_SKIP() << "no OpenGL 3.3 context: " << r.error;
+        if (expected) {
+            ASSERT_EQ(app_.videoDriver(), expected);
+        }
     }
     void TearDown() override {
         app_.Shutdown();
@@ -262,6 +269,48 @@ TEST_F(SdlRenderTest, AResizedWindowKeepsTheViewAtNineBySixteen) {
         EXPECT_EQ(frame->width(), c.screenW);
         EXPECT_EQ(frame->height(), c.screenH);
     }
+}
+
+// Sets an environment variable for one scope (nullptr: unset), then puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        had_ = std::getenv(name) != nullptr;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+// SDL goes down its driver list when the display's driver cannot connect and would settle on the
+// offscreen one: a window asked for on a display must fail instead, saying so, and leave SDL video
+// closed.
+TEST(SdlAppDisplayTest, AWindowOnADisplayThatDoesNotAnswerFailsInsteadOfGoingOffscreen) {
+    ScopedEnv display("DISPLAY", ":4093");  // no X server there
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    EXPECT_FALSE(platform::DisplayAvailable());
+
+    platform::SdlApp app;
+    platform::SdlAppOptions options;
+    options.audio = false;
+    options.videoAttempts = 2;
+    platform::SdlResult r = app.Init(options);
+    EXPECT_FALSE(r.success) << "opened on " << app.videoDriver();
+    EXPECT_NE(r.error.find("2 tries"), std::string::npos) << r.error;
+    EXPECT_FALSE(app.initialized());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    app.Shutdown();
 }
 
 struct QuitCounter : MonoBehaviour {
