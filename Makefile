@@ -27,7 +27,7 @@ deps:
 
 # Sanitizer builds live in their own folders.
 # The GL tests run without leak checks: Mesa's software driver and D-Bus leak a few KB of their own.
-GL_TESTS := Sdl|LevelScreenshot
+GL_TESTS := Sdl|LevelScreenshot|CadenzoCommand
 asan: deps
 	cmake --preset asan && cmake --build --preset asan -j $(JOBS) \
 	  && ctest --preset asan -j $(JOBS) -E '$(GL_TESTS)' \
