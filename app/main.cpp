@@ -59,16 +59,18 @@ int main(int argc, char** argv) {
         ->delimiter(',')
         ->excludes(autoPlay);
     cli.add_option("--max-seconds", opt.maxSeconds,
-                   "Stop after this many seconds of the run's clock (headless: game time; default: the run's end)");
+                   "Stop the run and the program after this many seconds of the run's clock (default: at the "
+                   "run's end)");
     cli.add_option("--frames", opt.frames, "Windowed: draw this many frames, then exit (default: run until quit)")
         ->excludes(headless);
     cli.add_option("--screenshot", opt.screenshot,
-                   "Windowed: write the last of the --frames frames to this file, PNG or JPEG by its extension "
-                   "(.png, .jpg, .jpeg)")
+                   "Windowed: write the last of the --frames frames (needs --frames N > 0) to this file, PNG or "
+                   "JPEG by its extension (.png, .jpg, .jpeg)")
         ->excludes(headless);
     cli.add_flag("--frame-times", opt.reportFrameTimes,
                  "Windowed: run unpaced and print the median, 99th percentile and longest frame time at the end; "
-                 "the first 30 frames (loading, warm-up) are left out")
+                 "the first 30 frames (loading, warm-up) are left out, so --frames must be above 30 (and is "
+                 "needed without a display)")
         ->excludes(headless);
 
     try {
