@@ -48,6 +48,7 @@ bool StartVisibleVideo(int attempts, std::string* error) {
         *error = std::string("the display's video driver did not start (SDL fell back to \"") +
                  (driver ? driver : "none") + "\")";
         SDL_QuitSubSystem(kVideo);
+        if (i + 1 < attempts) engine::Debug::Log(*error + "; trying again");
     }
     *error += " in " + std::to_string(attempts) + (attempts == 1 ? " try" : " tries");
     return false;
@@ -248,8 +249,8 @@ bool DisplayAvailable() {
     if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return false;
     if (SDL_WasInit(SDL_INIT_VIDEO)) return ShowsWindows(SDL_GetCurrentVideoDriver());
     // A driver asked for by name is the answer; SDL would not try another after it.
-    if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); asked != nullptr && *asked != '\0' && !ShowsWindows(asked))
-        return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked != nullptr && *asked != '\0' && !ShowsWindows(asked)) return false;
     std::string ignored;
     if (!StartVisibleVideo(kDisplayProbeAttempts, &ignored)) return false;
     SDL_QuitSubSystem(kVideo);
