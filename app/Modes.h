@@ -51,7 +51,7 @@ int RunWindowed(const Options& options, bool offscreen);
 /// Frames --frame-times leaves out at the start: the level's loading and the first uploads of
 /// meshes and textures, which are not what a frame of play costs.
 constexpr long long kFrameTimesWarmUp = 30;
-/// True when a display is there to open a window on.
+/// True when the environment names a display: the game then plays in a window on it, or fails.
 bool CanOpenWindow();
 /// Plays the game: windowed on a display, offscreen for the frame options (--frames,
 /// --screenshot, --frame-times) without one, otherwise headless.

@@ -137,6 +137,9 @@ int RunWindowed(const Options& o, bool offscreen) {
     if (auto r = sdl.Init(sdlOptions); !r.success) {
         std::cerr << "cadenzo: cannot open " << (offscreen ? "an offscreen window" : "a window on the display")
                   << ": " << r.error << "\n";
+        if (!offscreen)
+            std::cerr << "cadenzo: without a display (DISPLAY and WAYLAND_DISPLAY unset, or SDL_VIDEODRIVER=offscreen) "
+                         "the game plays headless or draws offscreen\n";
         return kExitFailed;
     }
     StartGame();
@@ -189,6 +192,8 @@ int RunWindowed(const Options& o, bool offscreen) {
     return status;
 }
 
-bool CanOpenWindow() { return platform::DisplayAvailable(); }
+// A named display that does not answer is an error to report (RunWindowed), not a reason to draw
+// where nobody sees it.
+bool CanOpenWindow() { return platform::DisplayNamed(); }
 
 }  // namespace app

@@ -30,9 +30,9 @@ Exit status:
 
 int main(int argc, char** argv) {
     CLI::App cli{"Cadenzo: a line-runner rhythm game.\n"
-                 "Without a mode option it plays the game: windowed when a display exists, otherwise the level\n"
-                 "plays itself headless. --frames, --screenshot and --frame-times without a display draw on\n"
-                 "SDL's offscreen driver."};
+                 "Without a mode option it plays the game: in a window when DISPLAY or WAYLAND_DISPLAY names a\n"
+                 "display (exit status 1 if no window opens there), otherwise the level plays itself headless.\n"
+                 "--frames, --screenshot and --frame-times without a display draw on SDL's offscreen driver."};
     cli.footer(kFooter);
     app::Options opt;
     game::GameSettings settings;

@@ -245,12 +245,16 @@ SdlResult SdlApp::Screenshot(const std::string& path) const {
     return {written.success, written.error};
 }
 
-bool DisplayAvailable() {
+bool DisplayNamed() {
     if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return false;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) return ShowsWindows(SDL_GetCurrentVideoDriver());
     // A driver asked for by name is the answer; SDL would not try another after it.
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    if (asked != nullptr && *asked != '\0' && !ShowsWindows(asked)) return false;
+    return asked == nullptr || *asked == '\0' || ShowsWindows(asked);
+}
+
+bool DisplayAvailable() {
+    if (!DisplayNamed()) return false;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return ShowsWindows(SDL_GetCurrentVideoDriver());
     std::string ignored;
     if (!StartVisibleVideo(kDisplayProbeAttempts, &ignored)) return false;
     SDL_QuitSubSystem(kVideo);

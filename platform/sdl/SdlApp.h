@@ -111,6 +111,10 @@ private:
     bool subsystemAdded_ = false;
 };
 
+/// True when the environment names a display to show windows on: DISPLAY or WAYLAND_DISPLAY is
+/// set and SDL_VIDEODRIVER does not ask for the offscreen or dummy driver. Opens nothing.
+bool DisplayNamed();
+
 /// True when a display can be used: DISPLAY or WAYLAND_DISPLAY is set and SDL opens a video
 /// driver that shows windows (asked a few times, as Init does; false at once when SDL_VIDEODRIVER
 /// names the offscreen or dummy driver).

@@ -53,16 +53,20 @@ protected:
     }
 
     /// Runs cadenzo with `args` (after --data-dir and --quiet) in the test's folder; `noDisplay`
-    /// takes DISPLAY and WAYLAND_DISPLAY away from it.
-    Outcome Run(const std::vector<std::string>& args, bool noDisplay) {
+    /// takes DISPLAY and WAYLAND_DISPLAY away from it, `display` (when not null) names the X display.
+    Outcome Run(const std::vector<std::string>& args, bool noDisplay, const char* display = nullptr) {
         std::vector<std::string> all{kCadenzo, "--data-dir", dir_.file("data"), "--quiet"};
         all.insert(all.end(), args.begin(), args.end());
         const std::string outPath = dir_.file("stdout.txt"), errPath = dir_.file("stderr.txt");
         const pid_t pid = fork();
         if (pid == 0) {
-            if (noDisplay) {
+            if (noDisplay || display) {
                 unsetenv("DISPLAY");
                 unsetenv("WAYLAND_DISPLAY");
+            }
+            if (display) {
+                setenv("DISPLAY", display, 1);
+                unsetenv("SDL_VIDEODRIVER");
             }
             if (!freopen(outPath.c_str(), "w", stdout) || !freopen(errPath.c_str(), "w", stderr)) _exit(126);
             if (chdir(dir_.str().c_str()) != 0) _exit(126);
@@ -186,6 +190,14 @@ TEST_F(CadenzoCommandTest, FrameTimesDrawWithTheDisplaysDriverOrOffscreenWithout
                                                                                  << o.out;
         }
     }
+}
+
+TEST_F(CadenzoCommandTest, ADisplayThatDoesNotAnswerIsAnErrorNotAnInvisibleWindow) {
+    const Outcome o = Run({"--frames", "2", "--screenshot", "shot.png"}, false, ":4093");  // no X server there
+    ASSERT_FALSE(o.hung);
+    EXPECT_EQ(o.status, 1) << o.out << o.err;
+    EXPECT_NE(o.err.find("cannot open a window on the display"), std::string::npos) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("shot.png")));
 }
 
 TEST_F(CadenzoCommandTest, MaxSecondsEndsAWindowedRunLongBeforeItsFrames) {
