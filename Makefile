@@ -2,7 +2,9 @@
 # Both install what is missing first (scripts/install-deps), then configure and build.
 
 PRESET ?= $(if $(filter true,$(CI)),ci,default)
-BUILD_DIR := build
+# Each preset builds in its own folder (CMakePresets.json): a CI build never reuses a folder
+# configured without warnings as errors, nor the other way round.
+BUILD_DIR := $(if $(filter ci,$(PRESET)),build-ci,build)
 JOBS ?= $(shell nproc)
 PLAY_ARGS ?=
 
@@ -25,7 +27,7 @@ deps:
 
 # Sanitizer builds live in their own folders.
 # The GL tests run without leak checks: Mesa's software driver and D-Bus leak a few KB of their own.
-GL_TESTS := Sdl|LevelScreenshot
+GL_TESTS := Sdl|LevelScreenshot|CadenzoCommand
 asan: deps
 	cmake --preset asan && cmake --build --preset asan -j $(JOBS) \
 	  && ctest --preset asan -j $(JOBS) -E '$(GL_TESTS)' \
@@ -54,4 +56,4 @@ tidy: build
 	run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) '/(app|engine|game|services|platform|tools)/.*\.cpp$$'
 
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-ci build-asan build-tsan

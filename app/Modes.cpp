@@ -2,18 +2,36 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
+#include "engine/core/GameObject.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/GameComponents.h"
-#include "engine/core/GameObject.h"
-#include "game/toolkit/common/SDKManager.h"
 #include "game/data/RecordTool.h"
 #include "game/gameplay/HeadlessDemo.h"
+#include "game/toolkit/common/SDKManager.h"
 #include "game/toolkit/download/FetchCommand.h"
+#include "platform/sdl/SdlImage.h"
 
 namespace app {
+
+std::string CheckOptions(const Options& o) {
+    if (o.frames < 0) return "--frames must be 0 or more";
+    if (!std::isfinite(o.maxSeconds) || o.maxSeconds < 0.0f) return "--max-seconds must be 0 or more seconds";
+    if (!o.screenshot.empty()) {
+        // Without a frame count the run ends only when the player quits, and a window nobody sees
+        // (offscreen) would never end.
+        if (o.frames <= 0) return "--screenshot needs --frames N (N > 0): the picture is the last of N frames";
+        if (platform::SdlImage::FormatOf(o.screenshot) == platform::SdlImage::FileFormat::Unknown)
+            return "--screenshot writes .png, .jpg or .jpeg files, not \"" + o.screenshot + "\"";
+    }
+    if (o.reportFrameTimes && o.frames > 0 && o.frames <= kFrameTimesWarmUp)
+        return "--frame-times leaves out the first " + std::to_string(kFrameTimesWarmUp) +
+               " frames: give --frames more than that";
+    return {};
+}
 
 int RunPrintRecord(const Options&) { return game::PrintRecord(std::cout, std::cerr); }
 
@@ -39,7 +57,16 @@ int RunHeadless(const Options& o) {
 }
 
 int RunGame(const Options& o) {
-    if (CanOpenWindow() || !o.screenshot.empty()) return RunWindowed(o);
+    if (CanOpenWindow()) return RunWindowed(o, false);
+    // The frame options are about drawing: they draw on the offscreen driver.
+    if (o.frames > 0 || !o.screenshot.empty() || o.reportFrameTimes) {
+        if (o.frames <= 0) {
+            std::cerr << "cadenzo: without a display, --frame-times needs --frames N: nothing else would end "
+                         "the run\n";
+            return kExitUsage;
+        }
+        return RunWindowed(o, true);
+    }
     // No display: the level runs headless by itself, as a demonstration.
     Options headless = o;
     if (headless.taps.empty()) headless.autoPlay = true;

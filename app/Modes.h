@@ -6,6 +6,15 @@
 
 namespace app {
 
+/// Exit statuses (listed in --help).
+constexpr int kExitOk = 0;
+/// The mode could not do its work (window, screenshot, record, download).
+constexpr int kExitFailed = 1;
+/// The command line was refused.
+constexpr int kExitUsage = 2;
+/// The level cannot be played.
+constexpr int kExitLevel = 3;
+
 struct Options {
     std::string dataDir;
     bool printRecord = false;
@@ -18,11 +27,15 @@ struct Options {
     bool autoPlay = false;
     std::vector<float> taps;
     float maxSeconds = 0.0f;
-    // Windowed: stop after this many frames (0: run until quit) and write the last one as a PNG.
+    // Windowed: stop after this many frames (0: run until quit) and write the last one as a picture.
     long long frames = 0;
     std::string screenshot;
     bool reportFrameTimes = false;
 };
+
+/// Why the options cannot run together ("" when they can): what no mode could honour, checked
+/// before anything starts.
+std::string CheckOptions(const Options& options);
 
 /// Engine and game start-up shared by the modes that play: resources, scenes, components, record.
 void StartGame();
@@ -33,11 +46,15 @@ int RunPrintRecord(const Options& options);
 int RunFetchCommand(const Options& options);
 /// Plays a level without a window (the headless demo).
 int RunHeadless(const Options& options);
-/// Plays a level in a window (or, for screenshots without a display, SDL's offscreen driver).
-int RunWindowed(const Options& options);
-/// True when a display is there to open a window on.
+/// Plays a level in a window, or on SDL's offscreen driver (no display needed).
+int RunWindowed(const Options& options, bool offscreen);
+/// Frames --frame-times leaves out at the start: the level's loading and the first uploads of
+/// meshes and textures, which are not what a frame of play costs.
+constexpr long long kFrameTimesWarmUp = 30;
+/// True when the environment names a display: the game then plays in a window on it, or fails.
 bool CanOpenWindow();
-/// Plays the game.
+/// Plays the game: windowed on a display, offscreen for the frame options (--frames,
+/// --screenshot, --frame-times) without one, otherwise headless.
 int RunGame(const Options& options);
 
 }  // namespace app

@@ -29,18 +29,20 @@ using game::GameManager;
 using game::LineController;
 using game::UIManager;
 
+constexpr size_t kWarmUpFrames = static_cast<size_t>(kFrameTimesWarmUp);
+
 enum class Phase { Loading, WaitingForTap, Running, Ended };
 
 class LevelSession {
 public:
     explicit LevelSession(const Options& o) : options_(o) {}
 
-    /// Called before every frame; returns true to stop.
+    /// Called before every frame; returns true to stop (the frame is not drawn).
     bool BeforeFrame() {
+        if (options_.frames > 0 && framesDrawn_ >= options_.frames) return true;
         GameManager* gm = GameManager::Instance();
         const bool tapped = engine::Input::GetMouseButtonDown(0) || engine::Input::GetKeyDown(engine::KeyCode::Space);
         if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) engine::Application::Quit();
-        ++frames_;
         switch (phase_) {
         case Phase::Loading:
             if (!load_) {
@@ -72,6 +74,10 @@ public:
                 engine::Debug::Log(std::string("run ended: ") + (line && line->gameObject()->activeSelf() ? "dead" : "win"));
                 break;
             }
+            if (options_.maxSeconds > 0.0f && line->timeCount >= options_.maxSeconds) {
+                engine::Debug::Log("run stopped at --max-seconds");
+                return true;
+            }
             while (nextTap_ < options_.taps.size() && line->timeCount + 1.0f / 60 >= options_.taps[nextTap_]) {
                 engine::InputInjector::TapKey(engine::KeyCode::Space);
                 ++nextTap_;
@@ -93,7 +99,8 @@ public:
             }
             break;
         }
-        return options_.frames > 0 && frames_ >= options_.frames;
+        ++framesDrawn_;
+        return false;
     }
 
     const std::string& error() const { return error_; }
@@ -117,19 +124,23 @@ private:
     Phase phase_ = Phase::Loading;
     std::shared_ptr<engine::AsyncOperation> load_;
     size_t nextTap_ = 0;
-    long long frames_ = 0;
+    long long framesDrawn_ = 0;
     std::string error_;
 };
 
 }  // namespace
 
-int RunWindowed(const Options& o) {
+int RunWindowed(const Options& o, bool offscreen) {
     platform::SdlApp sdl;
     platform::SdlAppOptions sdlOptions;
-    sdlOptions.offscreen = !platform::DisplayAvailable();
+    sdlOptions.offscreen = offscreen;
     if (auto r = sdl.Init(sdlOptions); !r.success) {
-        std::cerr << "cadenzo: cannot open the window: " << r.error << "\n";
-        return 1;
+        std::cerr << "cadenzo: cannot open " << (offscreen ? "an offscreen window" : "a window on the display")
+                  << ": " << r.error << "\n";
+        if (!offscreen)
+            std::cerr << "cadenzo: without a display (DISPLAY and WAYLAND_DISPLAY unset, or SDL_VIDEODRIVER=offscreen) "
+                         "the game plays headless or draws offscreen\n";
+        return kExitFailed;
     }
     StartGame();
     game::AudioManager* audio = game::AudioManager::Instance();
@@ -138,39 +149,51 @@ int RunWindowed(const Options& o) {
 
     LevelSession session(o);
     // Frame times: the interval between the starts of two frames (events, engine step, drawing,
-    // presenting), measured unpaced so that what is timed is the work.
+    // presenting), measured unpaced so that what is timed is the work. The first call comes before
+    // any frame, so each later one closes the frame before it.
     std::vector<double> frameMs;
-    auto last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last;
+    bool first = true;
     if (o.reportFrameTimes) engine::Application::SetTargetFrameRate(0);
     sdl.Run([&] {
         if (o.reportFrameTimes) {
             auto now = std::chrono::steady_clock::now();
-            frameMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            if (!first) frameMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            first = false;
             last = now;
         }
         return session.BeforeFrame();
     });
-    if (o.reportFrameTimes && frameMs.size() > 30) {
-        frameMs.erase(frameMs.begin(), frameMs.begin() + 30);  // the level's loading frames
-        std::sort(frameMs.begin(), frameMs.end());
-        auto at = [&](double q) { return frameMs[static_cast<size_t>(q * static_cast<double>(frameMs.size() - 1))]; };
-        std::printf("frames=%zu median=%.2f ms p99=%.2f ms max=%.2f ms (%s video driver)\n", frameMs.size(), at(0.5),
-                    at(0.99), frameMs.back(), sdl.videoDriver().c_str());
+    if (o.reportFrameTimes) {
+        if (frameMs.size() > kWarmUpFrames) {
+            frameMs.erase(frameMs.begin(), frameMs.begin() + kWarmUpFrames);
+            std::sort(frameMs.begin(), frameMs.end());
+            auto at = [&](double q) {
+                return frameMs[static_cast<size_t>(q * static_cast<double>(frameMs.size() - 1))];
+            };
+            std::printf("frames=%zu median=%.2f ms p99=%.2f ms max=%.2f ms (%s video driver)\n", frameMs.size(),
+                        at(0.5), at(0.99), frameMs.back(), sdl.videoDriver().c_str());
+        } else {
+            std::cerr << "cadenzo: no frame times: " << frameMs.size() << " frames drawn, and the first "
+                      << kWarmUpFrames << " are left out\n";
+        }
     }
-    int status = 0;
+    int status = kExitOk;
     if (!session.error().empty()) {
         std::cerr << "cadenzo: " << session.error() << "\n";
-        status = 3;
+        status = kExitLevel;
     } else if (!o.screenshot.empty()) {
         if (auto r = sdl.Screenshot(o.screenshot); !r.success) {
             std::cerr << "cadenzo: cannot write the screenshot: " << r.error << "\n";
-            status = 1;
+            status = kExitFailed;
         }
     }
     sdl.Shutdown();
     return status;
 }
 
-bool CanOpenWindow() { return platform::DisplayAvailable(); }
+// A named display that does not answer is an error to report (RunWindowed), not a reason to draw
+// where nobody sees it.
+bool CanOpenWindow() { return platform::DisplayNamed(); }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -10,9 +11,29 @@
 #include "engine/core/Debug.h"
 #include "game/config/GameConfig.h"
 
+namespace {
+
+constexpr const char* kFooter = R"(
+Environment:
+  CADENZO_AES_KEY    Key text of the toolkit's AES-256-CBC cipher (default: empty). Read only from the
+                     environment: a command line shows in process lists.
+  SDL_VIDEODRIVER    offscreen: draw without a display even when one exists.
+
+Exit status:
+  0  the mode did its work (a headless run that ends in a win, a death or at --max-seconds included)
+  1  it could not: no window or GL context on the display, the screenshot not written, the record
+     not stored (--print-record), the download not completed (--fetch)
+  2  the command line was refused (unknown option, a missing or contradicting value)
+  3  the level cannot be played: its scene does not load, has no line, or a headless run never ends)";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     CLI::App cli{"Cadenzo: a line-runner rhythm game.\n"
-                 "Without a mode option it plays the game (windowed when a display exists)."};
+                 "Without a mode option it plays the game: in a window when DISPLAY or WAYLAND_DISPLAY names a\n"
+                 "display (exit status 1 if no window opens there), otherwise the level plays itself headless.\n"
+                 "--frames, --screenshot and --frame-times without a display draw on SDL's offscreen driver."};
+    cli.footer(kFooter);
     app::Options opt;
     game::GameSettings settings;
 
@@ -20,26 +41,49 @@ int main(int argc, char** argv) {
                                               "(default: $XDG_DATA_HOME/cadenzo)");
     cli.add_option("--content-url", settings.contentBaseUrl, "Scheme and host of the content server")
         ->capture_default_str();
-    cli.add_option("--pack-name", settings.packName, "Package identifier used for store links")
+    cli.add_option("--pack-name", settings.packName, "Package identifier of the game's store page")
         ->capture_default_str();
     cli.add_flag("--print-record", opt.printRecord,
                  "Load the save record as the game does at start-up, print it as JSON and exit");
-    cli.add_flag("--quiet", opt.quiet, "Do not echo the log to the console");
+    cli.add_flag("--quiet", opt.quiet, "Do not echo the log to the console (it still goes to cadenzo.log in "
+                                       "the data folder)");
     auto* fetch = cli.add_option("--fetch", opt.fetchUrl,
                                  "Download a level bundle (or any file) to --out, resuming from OUT.temp");
     cli.add_option("--out", opt.fetchOut, "Where --fetch writes the file")->needs(fetch);
     fetch->needs("--out");
-    cli.add_flag("--headless", opt.headless, "Play without a window or sound device, as fast as possible");
-    cli.add_option("--scene", opt.scene, "The level to play (its scene name, e.g. Minuet)");
-    cli.add_flag("--auto", opt.autoPlay, "Let the level's turn triggers steer the line");
-    cli.add_option("--taps", opt.taps, "Run-clock seconds of scripted taps, comma separated")->delimiter(',');
-    cli.add_option("--max-seconds", opt.maxSeconds, "Stop the run after this many seconds of game time");
-    cli.add_option("--frames", opt.frames, "Windowed: stop after this many frames");
-    cli.add_option("--screenshot", opt.screenshot, "Windowed: write the last frame to this PNG file");
+    auto* headless =
+        cli.add_flag("--headless", opt.headless, "Play without a window or sound device, as fast as possible");
+    cli.add_option("--scene", opt.scene, "The level to play (its scene name; default Minuet)");
+    auto* autoPlay = cli.add_flag("--auto", opt.autoPlay, "Let the level's turn triggers steer the line");
+    cli.add_option("--taps", opt.taps, "Run-clock seconds of scripted taps, comma separated")
+        ->delimiter(',')
+        ->excludes(autoPlay);
+    cli.add_option("--max-seconds", opt.maxSeconds,
+                   "Stop the run and the program after this many seconds of the run's clock (default: at the "
+                   "run's end)");
+    cli.add_option("--frames", opt.frames, "Windowed: draw this many frames, then exit (default: run until quit)")
+        ->excludes(headless);
+    cli.add_option("--screenshot", opt.screenshot,
+                   "Windowed: write the last of the --frames frames (needs --frames N > 0) to this file, PNG or "
+                   "JPEG by its extension (.png, .jpg, .jpeg)")
+        ->excludes(headless);
     cli.add_flag("--frame-times", opt.reportFrameTimes,
-                 "Windowed: run unpaced and print the median and 99th percentile frame time at the end");
+                 "Windowed: run unpaced and print the median, 99th percentile and longest frame time at the end; "
+                 "the first 30 frames (loading, warm-up) are left out, so --frames must be above 30 (and is "
+                 "needed without a display)")
+        ->excludes(headless);
 
-    CLI11_PARSE(cli, argc, argv);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help is a "parse error" that exits 0; every real one is a refused command line.
+        const int status = cli.exit(e);
+        return status == 0 ? 0 : app::kExitUsage;
+    }
+    if (std::string refused = app::CheckOptions(opt); !refused.empty()) {
+        std::cerr << "cadenzo: " << refused << " (see --help)\n";
+        return app::kExitUsage;
+    }
 
     // Key material never comes from the command line (process lists show it); only from the environment.
     if (const char* key = std::getenv("CADENZO_AES_KEY")) settings.aesKey = key;

@@ -771,7 +771,12 @@ void GlRenderer::Present(const Letterbox& letterbox) {
 std::shared_ptr<engine::Texture2D> GlRenderer::ReadFrame() const {
     if (!ready_ || !drawn_ || !fbo_) return nullptr;
     std::vector<uint8_t> pixels(static_cast<size_t>(fboWidth_) * static_cast<size_t>(fboHeight_) * 4);
+    // llvmpipe draws on worker threads, and a read right after the frame (and its swap) can see the
+    // frame before it: wait until everything submitted has been drawn.
+    glFinish();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    // The scene's own frame, not whatever buffer the window's framebuffer last read from.
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, fboWidth_, fboHeight_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

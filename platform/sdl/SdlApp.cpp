@@ -23,6 +23,36 @@ bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0';
 }
+
+constexpr Uint32 kVideo = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+constexpr int kDisplayProbeAttempts = 4;
+constexpr Uint32 kRetryDelayMs = 50;  // grows with each try
+
+bool ShowsWindows(const char* driver) {
+    return driver != nullptr && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+/// Starts SDL video on a driver that shows windows. When the display's own driver fails to connect,
+/// SDL goes down its list to the offscreen driver without a word: that counts as a failed try.
+/// On failure nothing stays initialised and `error` says why.
+bool StartVisibleVideo(int attempts, std::string* error) {
+    attempts = std::max(attempts, 1);
+    for (int i = 0; i < attempts; ++i) {
+        if (i > 0) SDL_Delay(kRetryDelayMs * static_cast<Uint32>(i));
+        if (SDL_InitSubSystem(kVideo) != 0) {
+            *error = std::string("cannot start SDL video: ") + SDL_GetError();
+            continue;
+        }
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (ShowsWindows(driver)) return true;
+        *error = std::string("the display's video driver did not start (SDL fell back to \"") +
+                 (driver ? driver : "none") + "\")";
+        SDL_QuitSubSystem(kVideo);
+        if (i + 1 < attempts) engine::Debug::Log(*error + "; trying again");
+    }
+    *error += " in " + std::to_string(attempts) + (attempts == 1 ? " try" : " tries");
+    return false;
+}
 }  // namespace
 
 SdlApp::SdlApp() : input_(letterbox_) {}
@@ -39,10 +69,14 @@ SdlResult SdlApp::Init(const SdlAppOptions& options) {
     // Fingers arrive as touches, and the engine makes the first one act as the mouse; the mouse
     // must not come back as a finger.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        SdlResult r{false, std::string("cannot start SDL video: ") + SDL_GetError()};
-        if (options.offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-        return r;
+    if (options.offscreen) {
+        if (SDL_InitSubSystem(kVideo) != 0) {
+            SdlResult r{false, std::string("cannot start SDL video: ") + SDL_GetError()};
+            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+            return r;
+        }
+    } else if (std::string why; !StartVisibleVideo(options.videoAttempts, &why)) {
+        return {false, why};
     }
     auto fail = [&](std::string why) {
         why += SDL_GetError();
@@ -50,7 +84,7 @@ SdlResult SdlApp::Init(const SdlAppOptions& options) {
         if (window_) SDL_DestroyWindow(window_);
         context_ = nullptr;
         window_ = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        SDL_QuitSubSystem(kVideo);
         if (options.offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
         return SdlResult{false, why};
     };
@@ -107,7 +141,7 @@ void SdlApp::Shutdown() {
     SDL_DestroyWindow(window_);
     context_ = nullptr;
     window_ = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    SDL_QuitSubSystem(kVideo);
     if (options_.offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     engine::Screen::ResetResolution();
     gRunning = false;
@@ -207,21 +241,24 @@ std::shared_ptr<engine::Texture2D> SdlApp::CaptureFrame() const {
 SdlResult SdlApp::Screenshot(const std::string& path) const {
     std::shared_ptr<engine::Texture2D> frame = CaptureFrame();
     if (!frame) return {false, path + ": no frame has been drawn"};
-    ImageWriteResult written = SdlImage::WritePng(*frame, path);
+    ImageWriteResult written = SdlImage::WriteFile(*frame, path);
     return {written.success, written.error};
 }
 
-bool DisplayAvailable() {
+bool DisplayNamed() {
     if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return false;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        const char* d = SDL_GetCurrentVideoDriver();
-        return d && std::strcmp(d, "offscreen") != 0 && std::strcmp(d, "dummy") != 0;
-    }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    const char* d = SDL_GetCurrentVideoDriver();
-    const bool shows = d && std::strcmp(d, "offscreen") != 0 && std::strcmp(d, "dummy") != 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return shows;
+    // A driver asked for by name is the answer; SDL would not try another after it.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked == nullptr || *asked == '\0' || ShowsWindows(asked);
+}
+
+bool DisplayAvailable() {
+    if (!DisplayNamed()) return false;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return ShowsWindows(SDL_GetCurrentVideoDriver());
+    std::string ignored;
+    if (!StartVisibleVideo(kDisplayProbeAttempts, &ignored)) return false;
+    SDL_QuitSubSystem(kVideo);
+    return true;
 }
 
 }  // namespace platform

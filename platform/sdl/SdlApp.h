@@ -28,6 +28,10 @@ struct SdlAppOptions {
     std::string title = "Cadenzo";
     /// SDL's offscreen video driver and no visible window: needs no display.
     bool offscreen = false;
+    /// Tries at starting a video driver that shows windows before Init gives up (not offscreen):
+    /// a display server may refuse a connection now and then (Xvfb does under load), and SDL
+    /// would then quietly settle on its offscreen driver.
+    int videoAttempts = 5;
     /// Install the SDL_mixer backend (the headless one stays when false or when it cannot open).
     bool audio = true;
     /// Audio on SDL's "dummy" driver even when a device is there.
@@ -57,7 +61,8 @@ public:
 
     /// Opens the window and the GL context, joins the renderer to the frame loop, sets
     /// engine::Screen to the letterboxed size and installs the audio backend. Fails (and leaves
-    /// nothing behind) when no window or 3.3 context can be made.
+    /// nothing behind) when no window or 3.3 context can be made, and, unless `offscreen`, when
+    /// no driver that shows windows starts in `videoAttempts` tries.
     SdlResult Init(const SdlAppOptions& options = {});
 
     /// Runs frames until `done` returns true (asked before each frame; may be empty), the window
@@ -71,7 +76,8 @@ public:
 
     /// The last frame drawn, rows bottom-up, the size of engine::Screen; nullptr before the first.
     std::shared_ptr<engine::Texture2D> CaptureFrame() const;
-    /// Writes the last frame drawn as a PNG file.
+    /// Writes the last frame drawn as a PNG or JPEG file, as the name's extension says
+    /// (SdlImage::WriteFile).
     SdlResult Screenshot(const std::string& path) const;
 
     /// Closes audio, renderer, context and window; the engine returns to the headless audio
@@ -105,8 +111,13 @@ private:
     bool subsystemAdded_ = false;
 };
 
+/// True when the environment names a display to show windows on: DISPLAY or WAYLAND_DISPLAY is
+/// set and SDL_VIDEODRIVER does not ask for the offscreen or dummy driver. Opens nothing.
+bool DisplayNamed();
+
 /// True when a display can be used: DISPLAY or WAYLAND_DISPLAY is set and SDL opens a video
-/// driver that shows windows.
+/// driver that shows windows (asked a few times, as Init does; false at once when SDL_VIDEODRIVER
+/// names the offscreen or dummy driver).
 bool DisplayAvailable();
 
 }  // namespace platform

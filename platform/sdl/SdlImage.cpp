@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -97,23 +99,70 @@ std::shared_ptr<engine::Sprite> SdlImage::LoadSprite(std::span<const uint8_t> by
     return engine::Sprite::Create(decoded.texture);
 }
 
-ImageWriteResult SdlImage::WritePng(const engine::Texture2D& texture, const std::string& path) {
-    EnsureInit();
+namespace {
+
+// The texture's pixels as a top-down RGBA surface (what the writers take); nullptr with `error` set
+// when there is nothing to write.
+SDL_Surface* SurfaceOf(const engine::Texture2D& texture, const std::string& path, std::string* error) {
     const int w = texture.width(), h = texture.height();
-    if (w <= 0 || h <= 0 || texture.pixels().size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
-        return {false, path + ": no pixels to write"};
+    if (w <= 0 || h <= 0 || texture.pixels().size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4) {
+        *error = path + ": no pixels to write";
+        return nullptr;
+    }
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (surface == nullptr) return {false, path + ": " + SDL_GetError()};
+    if (surface == nullptr) {
+        *error = path + ": " + SDL_GetError();
+        return nullptr;
+    }
     const size_t row = static_cast<size_t>(w) * 4;
     SDL_LockSurface(surface);
     auto* dst = static_cast<uint8_t*>(surface->pixels);
     for (int y = 0; y < h; ++y)
-        std::memcpy(dst + static_cast<size_t>(y) * surface->pitch, texture.pixels().data() + static_cast<size_t>(h - 1 - y) * row, row);
+        std::memcpy(dst + static_cast<size_t>(y) * static_cast<size_t>(surface->pitch),
+                    texture.pixels().data() + static_cast<size_t>(h - 1 - y) * row, row);
     SDL_UnlockSurface(surface);
+    return surface;
+}
+
+}  // namespace
+
+ImageWriteResult SdlImage::WritePng(const engine::Texture2D& texture, const std::string& path) {
+    EnsureInit();
+    std::string error;
+    SDL_Surface* surface = SurfaceOf(texture, path, &error);
+    if (surface == nullptr) return {false, error};
     const int rc = IMG_SavePNG(surface, path.c_str());
     SDL_FreeSurface(surface);
     if (rc != 0) return {false, path + ": " + IMG_GetError()};
     return {true, {}};
+}
+
+ImageWriteResult SdlImage::WriteJpeg(const engine::Texture2D& texture, const std::string& path, int quality) {
+    EnsureInit();
+    std::string error;
+    SDL_Surface* surface = SurfaceOf(texture, path, &error);
+    if (surface == nullptr) return {false, error};
+    const int rc = IMG_SaveJPG(surface, path.c_str(), std::clamp(quality, 1, 100));
+    SDL_FreeSurface(surface);
+    if (rc != 0) return {false, path + ": " + IMG_GetError()};
+    return {true, {}};
+}
+
+SdlImage::FileFormat SdlImage::FormatOf(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".png") return FileFormat::Png;
+    if (ext == ".jpg" || ext == ".jpeg") return FileFormat::Jpeg;
+    return FileFormat::Unknown;
+}
+
+ImageWriteResult SdlImage::WriteFile(const engine::Texture2D& texture, const std::string& path) {
+    switch (FormatOf(path)) {
+        case FileFormat::Png: return WritePng(texture, path);
+        case FileFormat::Jpeg: return WriteJpeg(texture, path);
+        case FileFormat::Unknown: break;
+    }
+    return {false, path + ": pictures are written as .png or .jpg/.jpeg files"};
 }
 
 }  // namespace platform

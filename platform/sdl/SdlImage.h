@@ -1,7 +1,7 @@
 #pragma once
 // Picture files through SDL_image (PNG and JPEG, and whatever else the library reads): decoded
 // into textures and sprites from files or from bytes, file-reference textures filled in, and
-// frames written out as PNG. Rows are kept bottom-up, as Texture2D keeps them. Main thread or
+// frames written out as PNG or JPEG. Rows are kept bottom-up, as Texture2D keeps them. Main thread or
 // any one thread at a time (SDL_image keeps no per-call state, but its init is process-wide).
 
 #include <cstdint>
@@ -40,6 +40,15 @@ public:
 
     /// Writes `texture`'s pixels (which must be decoded) as a PNG file at `path`.
     static ImageWriteResult WritePng(const engine::Texture2D& texture, const std::string& path);
+    /// Writes `texture`'s pixels as a JPEG file at `path` (quality 1 to 100; alpha is dropped).
+    static ImageWriteResult WriteJpeg(const engine::Texture2D& texture, const std::string& path, int quality = 90);
+
+    /// The formats a picture can be written in, chosen by the file name's extension.
+    enum class FileFormat { Unknown, Png, Jpeg };
+    /// ".png" is PNG, ".jpg" and ".jpeg" are JPEG (any letter case); anything else is Unknown.
+    static FileFormat FormatOf(const std::string& path);
+    /// Writes `texture` in the format its name asks for (FormatOf); an unknown extension is an error.
+    static ImageWriteResult WriteFile(const engine::Texture2D& texture, const std::string& path);
 };
 
 }  // namespace platform

@@ -1,13 +1,17 @@
 // Pictures decode through SDL_image into textures with their rows bottom-up, from files and
-// from bytes, PNG and JPEG; frames written as PNG read back unchanged.
+// from bytes, PNG and JPEG; frames written as PNG read back unchanged, and a file's extension picks
+// the format it is written in.
 
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "platform/sdl/SdlImage.h"
@@ -83,6 +87,49 @@ TEST(SdlImageTest, JpegDecodesAndBadDataIsAnError) {
     EXPECT_FALSE(SdlImage::Decode(*reference, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(reference->isDecoded());
+}
+
+TEST(SdlImageTest, AFrameIsWrittenInTheFormatItsNameAsksForAndOtherNamesAreRefused) {
+    // 16 x 16: bottom half blue, top half red (rows bottom-up).
+    auto picture = std::make_shared<Texture2D>(16, 16, "frame");
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) picture->SetPixel(x, y, y < 8 ? Color{0, 0, 1} : Color{1, 0, 0});
+    testing_support::TempDir dir;
+    const std::vector<uint8_t> pngMagic{0x89, 'P', 'N', 'G'}, jpegMagic{0xFF, 0xD8, 0xFF};
+    struct Case {
+        const char* name;
+        SdlImage::FileFormat format;
+    } cases[] = {{"shot.png", SdlImage::FileFormat::Png},   {"shot.PNG", SdlImage::FileFormat::Png},
+                 {"shot.jpg", SdlImage::FileFormat::Jpeg},  {"shot.jpeg", SdlImage::FileFormat::Jpeg},
+                 {"shot.JPG", SdlImage::FileFormat::Jpeg},  {"shot.bmp", SdlImage::FileFormat::Unknown},
+                 {"shot", SdlImage::FileFormat::Unknown},   {"shot.png.txt", SdlImage::FileFormat::Unknown},
+                 {"png", SdlImage::FileFormat::Unknown}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        EXPECT_EQ(SdlImage::FormatOf(path), c.format);
+        platform::ImageWriteResult written = SdlImage::WriteFile(*picture, path);
+        if (c.format == SdlImage::FileFormat::Unknown) {
+            EXPECT_FALSE(written.success);
+            EXPECT_NE(written.error.find(".png or .jpg"), std::string::npos) << written.error;
+            EXPECT_FALSE(std::filesystem::exists(path));
+            continue;
+        }
+        ASSERT_TRUE(written.success) << written.error;
+        const std::vector<uint8_t> bytes = ReadFile(path);
+        const std::vector<uint8_t>& magic = c.format == SdlImage::FileFormat::Png ? pngMagic : jpegMagic;
+        ASSERT_GE(bytes.size(), magic.size());
+        EXPECT_TRUE(std::equal(magic.begin(), magic.end(), bytes.begin())) << "the file's bytes are its format's";
+        engine::ImageDecodeResult back = SdlImage::LoadBytes(bytes, "back");
+        ASSERT_TRUE(back.success) << back.error;
+        EXPECT_EQ(back.texture->width(), 16);
+        EXPECT_EQ(back.texture->height(), 16);
+        const Color low = back.texture->GetPixel(8, 2), high = back.texture->GetPixel(8, 13);
+        EXPECT_GT(low.b, 0.8f);
+        EXPECT_LT(low.r, 0.2f);
+        EXPECT_GT(high.r, 0.8f);
+        EXPECT_LT(high.b, 0.2f);
+    }
 }
 
 }  // namespace

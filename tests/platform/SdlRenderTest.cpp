@@ -1,7 +1,8 @@
 // The desktop renderer draws a small lit, fogged scene the way the engine describes it: pictures
 // are read back from the frame and checked where the engine's camera says things are.
 // Runs under an X server (xvfb-run) or, without one, on SDL's offscreen driver; skips when no
-// OpenGL 3.3 context can be made.
+// OpenGL 3.3 context can be made, unless CADENZO_EXPECT_VIDEO_DRIVER names the driver the run is
+// for (CI sets it): then anything else fails.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -45,7 +47,12 @@ protected:
         options.offscreen = !platform::DisplayAvailable();
         options.audio = false;
         platform::SdlResult r = app_.Init(options);
+        const char* expected = std::getenv("CADENZO_EXPECT_VIDEO_DRIVER");
+        if (!r.success && expected) FAIL() << "no OpenGL 3.3 context on " << expected << ": " << r.error;
         if (!r.success) GTEST_SKIP() << "no OpenGL 3.3 context: " << r.error;
+        if (expected) {
+            ASSERT_EQ(app_.videoDriver(), expected);
+        }
     }
     void TearDown() override {
         app_.Shutdown();
@@ -158,6 +165,30 @@ TEST_F(SdlRenderTest, LitCubesFogAndBackgroundLandWhereTheCameraSaysAndMaterials
     EXPECT_GT(At(*frame, *cam, right->transform()->position() + face).b, 0.8f) << "but not on the instance";
 }
 
+// llvmpipe draws on worker threads: a frame read back straight after it is presented must be that
+// frame, never the one before (screenshots and every pixel check here depend on it).
+TEST_F(SdlRenderTest, EveryCaptureIsTheFrameJustDrawn) {
+    Camera* cam = MakeStage();
+    RenderSettings::set_fog(false);
+    auto material = std::make_shared<Material>("Unlit/Color", "Flashing");
+    Cube({0, 0, 0}, material);
+    const Color colours[] = {Color::red(), Color::green(), Color::blue(), Color::white()};
+    int stale = 0;
+    for (int i = 0; i < 40; ++i) {
+        const Color want = colours[i % 4];
+        material->set_color(want);
+        cam->set_backgroundColor({want.r * 0.5f, want.g * 0.5f, want.b * 0.5f});
+        app_.Frame(1.0f / 60);
+        std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+        ASSERT_TRUE(frame);
+        const bool cube = Distance(At(*frame, *cam, {0, 0, -0.5f}), want) < 0.02f;
+        const Color sky = frame->GetPixel(frame->width() / 2, frame->height() - 2);
+        const bool skyOk = Distance(sky, cam->backgroundColor()) < 0.02f;
+        if (!cube || !skyOk) ++stale;
+    }
+    EXPECT_EQ(stale, 0) << "captures that were not the frame just drawn, of 40";
+}
+
 TEST_F(SdlRenderTest, MainTextureFromAFileIsDecodedAndKeepsItsRowsTheRightWayUp) {
     Camera* cam = MakeStage();
     RenderSettings::set_fog(false);
@@ -238,6 +269,48 @@ TEST_F(SdlRenderTest, AResizedWindowKeepsTheViewAtNineBySixteen) {
         EXPECT_EQ(frame->width(), c.screenW);
         EXPECT_EQ(frame->height(), c.screenH);
     }
+}
+
+// Sets an environment variable for one scope (nullptr: unset), then puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        had_ = std::getenv(name) != nullptr;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+// SDL goes down its driver list when the display's driver cannot connect and would settle on the
+// offscreen one: a window asked for on a display must fail instead, saying so, and leave SDL video
+// closed.
+TEST(SdlAppDisplayTest, AWindowOnADisplayThatDoesNotAnswerFailsInsteadOfGoingOffscreen) {
+    ScopedEnv display("DISPLAY", ":4093");  // no X server there
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    EXPECT_FALSE(platform::DisplayAvailable());
+
+    platform::SdlApp app;
+    platform::SdlAppOptions options;
+    options.audio = false;
+    options.videoAttempts = 2;
+    platform::SdlResult r = app.Init(options);
+    EXPECT_FALSE(r.success) << "opened on " << app.videoDriver();
+    EXPECT_NE(r.error.find("2 tries"), std::string::npos) << r.error;
+    EXPECT_FALSE(app.initialized());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    app.Shutdown();
 }
 
 struct QuitCounter : MonoBehaviour {

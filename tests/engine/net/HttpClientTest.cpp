@@ -110,6 +110,9 @@ struct Failure {
     const char* errorPart;
 };
 
+// Test names and failure lines show the case's name, not the struct's bytes (pointers among them).
+void PrintTo(const Failure& c, std::ostream* os) { *os << c.name; }
+
 class HttpClientFailureTest : public HttpClientTest, public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(HttpClientFailureTest, ReportsTheFailureWithTheBytesSoFar) {

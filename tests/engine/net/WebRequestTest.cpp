@@ -232,6 +232,9 @@ struct FailureCase {
     bool completes;  // CompleteContent is called
 };
 
+// Test names and failure lines show the case's name, not the struct's bytes (pointers among them).
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class WebRequestFailureTest : public WebRequestTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(WebRequestFailureTest, EndsWithTheRightResult) {

@@ -14,6 +14,21 @@ struct PrimitiveCase {
     bool closed;  // a solid: every triangle's front faces away from the centre
 };
 
+const char* NameOf(PrimitiveType type) {
+    switch (type) {
+        case PrimitiveType::Sphere: return "Sphere";
+        case PrimitiveType::Capsule: return "Capsule";
+        case PrimitiveType::Cylinder: return "Cylinder";
+        case PrimitiveType::Cube: return "Cube";
+        case PrimitiveType::Plane: return "Plane";
+        case PrimitiveType::Quad: return "Quad";
+    }
+    return "Unknown";
+}
+
+// Test names show the primitive, not the struct's bytes (its padding differs from build to build).
+void PrintTo(const PrimitiveCase& c, std::ostream* os) { *os << NameOf(c.type); }
+
 class PrimitiveMeshTest : public testing::TestWithParam<PrimitiveCase> {};
 
 TEST_P(PrimitiveMeshTest, SizeAndWinding) {
@@ -46,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Primitives, PrimitiveMeshTest,
                                          PrimitiveCase{PrimitiveType::Capsule, {1, 2, 1}, true},
                                          PrimitiveCase{PrimitiveType::Cylinder, {1, 2, 1}, true},
                                          PrimitiveCase{PrimitiveType::Plane, {10, 0, 10}, false},
-                                         PrimitiveCase{PrimitiveType::Quad, {1, 1, 0}, false}));
+                                         PrimitiveCase{PrimitiveType::Quad, {1, 1, 0}, false}),
+                         [](const testing::TestParamInfo<PrimitiveCase>& info) { return NameOf(info.param.type); });
 
 TEST(MeshTest, QuadFacesTheCameraLookingAlongZ) {
     auto quad = Mesh::GetPrimitive(PrimitiveType::Quad);

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,9 @@ struct TileCase {
     int perSide;
 };
 
+// Test names and failure lines show the case, not the struct's bytes.
+void PrintTo(const TileCase& c, std::ostream* os) { *os << "scale " << c.scale << ", " << c.perSide << " per side"; }
+
 class TileCubeTest : public LevelPropsTest, public testing::WithParamInterface<TileCase> {};
 
 TEST_P(TileCubeTest, TilesTheSquareWithUnitCubesHalfAUnitApart) {
@@ -232,7 +237,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TileCubeTest,
                          testing::Values(TileCase{5.0f, 3}, TileCase{2.75f, 2}, TileCase{5.75f, 4}, TileCase{4.25f, 2},
                                          TileCase{0.5f, 0}),
                          [](const testing::TestParamInfo<TileCase>& info) {
-                             return "case" + std::to_string(info.index);
+                             // 2.75 -> "Scale2_75"
+                             std::ostringstream text;
+                             text << info.param.scale;
+                             std::string scale = text.str();
+                             std::replace(scale.begin(), scale.end(), '.', '_');
+                             return "Scale" + scale;
                          });
 
 // --- level files ---

@@ -82,6 +82,9 @@ struct KindCase {
     float end;
 };
 
+// Test names and failure lines show the trigger's name, not the struct's bytes (pointers among them).
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
 class TriggerKindTest : public TriggerScriptTest, public testing::WithParamInterface<KindCase> {};
 
 TEST_P(TriggerKindTest, AnimatesItsPieceOverTheDefaultDurationWithItsCurve) {
