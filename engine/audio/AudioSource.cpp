@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "engine/audio/AudioSystem.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace engine {
 

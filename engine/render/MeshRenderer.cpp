@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "engine/render/RenderSystem.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace engine {
 

@@ -58,6 +58,12 @@ TEST(LayerCheckTest, IncludesAgainstTheLayerOrderAreReportedWithFileAndLine) {
         {"engine/render/E.cpp", "#include \"../../game/x.h\"\n", "engine/render/E.cpp:1:"},
         {"platform/sdl/F.cpp", "#include \"game/ui/Panel.h\"\n", "platform/sdl/F.cpp:1:"},
         {"platform/sdl/G.h", "#include \"services/bridge/Bridge.h\"\n", "platform/sdl/G.h:1:"},
+        // Inside the engine: reflection below scene files and resources, resources below scene files.
+        {"engine/resources/N.cpp", "#include \"engine/reflect/FieldType.h\"\n#include \"engine/scene/SceneFile.h\"\n",
+         "engine/resources/N.cpp:2:"},
+        {"engine/reflect/O.h", "#include \"engine/resources/AssetKinds.h\"\n", "engine/reflect/O.h:1:"},
+        {"engine/scene/P.cpp", "#include \"engine/resources/Resources.h\"\n#include \"engine/reflect/FieldType.h\"\n",
+         nullptr},
         // What the layers may include, and what only looks like an include.
         {"platform/sdl/H.cpp", "#include \"engine/core/Engine.h\"\n#include <SDL.h>\n", nullptr},
         {"engine/core/I.cpp", "// #include \"game/x.h\"\n/*\n#include \"game/y.h\"\n*/\n#include \"engine/core/J.h\"\n",

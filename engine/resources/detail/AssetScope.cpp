@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "engine/core/Debug.h"
-#include "engine/scene/detail/SceneDocument.h"
 
 namespace engine::detail {
 
@@ -106,11 +105,8 @@ GameObject* AssetScope::LoadTemplate(const std::string& path, bool useFallback, 
     }
     std::string bytes;
     if (!Read(file, &bytes, error)) return nullptr;
-    Json doc;
-    const std::string name = Describe(file);
-    if (!ParseDocument(bytes, name, &doc, error)) return nullptr;
     loadingTemplates_.insert(path);
-    GameObject* root = BuildTemplate(doc, name, this, error);
+    GameObject* root = BuildTemplateFile(bytes, Describe(file), this, error);
     loadingTemplates_.erase(path);
     if (root) templates_[path] = Ref<GameObject>(root);
     return root;

@@ -27,6 +27,14 @@ inline constexpr const char* kSceneExtension = ".scene.json";
 /// (bundles from the network) must not name files outside the folder it was given.
 bool IsValidResourcePath(std::string_view path);
 
+class AssetScope;
+/// Parses a template file and builds its one object under the template store, loading what it refers
+/// to from `scope`; nullptr with `*error` (naming `fileName` and the place) on failure. The object-tree
+/// reader implements it (engine/scene/SceneFile.cpp): the resources hand it the bytes and never
+/// include the scene code, which in turn loads its references through the resources.
+GameObject* BuildTemplateFile(std::string_view bytes, const std::string& fileName, AssetScope* scope,
+                              std::string* error);
+
 class AssetScope {
 public:
     virtual ~AssetScope();
