@@ -22,7 +22,7 @@ struct RunResult {
 
 RunResult RunCheck(const std::string& root) {
     const std::string command =
-        "python3 '" + std::string(CADENZO_SOURCE_DIR) + "/scripts/check-layers' --root '" + root + "' 2>&1";
+        "bash '" + std::string(CADENZO_SOURCE_DIR) + "/scripts/check-layers' --root '" + root + "' 2>&1";
     RunResult r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;
