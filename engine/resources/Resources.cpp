@@ -45,7 +45,7 @@ int Resources::UnloadUnusedAssets() {
     for (auto& b : system.bundles()) freed += b->scope().FreeUnreferencedAssets();
     auto& orphans = system.orphans();
     for (auto it = orphans.begin(); it != orphans.end();) {
-        if ((*it)->IsDestroyed() || !detail::IsShared(**it, it->use_count())) {
+        if ((*it)->IsDestroyed() || !detail::IsInUse(**it, it->use_count())) {
             Object::Destroy(it->get());
             it = orphans.erase(it);
             ++freed;

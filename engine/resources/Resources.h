@@ -4,7 +4,7 @@
 // in "UIPanel/MainPanel/MainPanel.template.json", Resources::Load<TextAsset>("Texts/Intro") the
 // first of "Texts/Intro.txt", ".json", ... that exists. Each asset is loaded once and cached, and
 // handed out in shared ownership: whoever keeps the shared_ptr (a material, an audio source) keeps
-// the asset's memory, also after it is unloaded or freed by UnloadUnusedAssets. From a Ref to an asset
+// the asset's memory and data, also after it is unloaded (SetRoot, a bundle's Unload). From a Ref to an asset
 // (a scene field), engine::SharedFrom gives the same share. A template is an inactive object tree
 // that no scene lists and the engine owns: copy it with Instantiate. Main thread only.
 

@@ -25,7 +25,7 @@ bool IsValidResourcePath(std::string_view path) {
 
 AssetScope::~AssetScope() { Clear(); }
 
-bool IsShared(const Object& asset, long owners) {
+bool IsInUse(const Object& asset, long owners) {
     // The object's own slot pointer is the only one when no Ref points at it; the cache's is the only
     // owner when nobody shares it.
     return asset.slot().use_count() > 1 || owners > 1;
@@ -155,7 +155,7 @@ void AssetScope::Clear(std::vector<std::shared_ptr<Object>>* keep) {
 int AssetScope::FreeUnreferencedAssets() {
     int freed = 0;
     for (auto it = assets_.begin(); it != assets_.end();) {
-        if (!it->asset || it->asset->IsDestroyed() || !IsShared(*it->asset, it->asset.use_count())) {
+        if (!it->asset || it->asset->IsDestroyed() || !IsInUse(*it->asset, it->asset.use_count())) {
             if (it->asset) Object::Destroy(it->asset.get());
             it = assets_.erase(it);
             ++freed;

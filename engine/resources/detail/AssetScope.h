@@ -29,7 +29,7 @@ bool IsValidResourcePath(std::string_view path);
 
 /// Whether a cached asset is in use: a Ref points at it, or someone besides the cache (whose own
 /// shared_ptr makes `owners` 1) shares it.
-bool IsShared(const Object& asset, long owners);
+bool IsInUse(const Object& asset, long owners);
 
 class AssetScope;
 /// Parses a template file and builds its one object under the template store, loading what it refers
