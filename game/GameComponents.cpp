@@ -1,6 +1,6 @@
 #include "game/GameComponents.h"
 
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "game/gameplay/GameplayComponents.h"
 #include "game/gameplay/lens/LensComponents.h"
 #include "game/gameplay/props/PropComponents.h"

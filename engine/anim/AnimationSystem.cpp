@@ -27,7 +27,7 @@ AnimationSystem& AnimationSystem::Instance() {
     return *instance;
 }
 
-AnimationSystem::AnimationSystem() { Engine::Instance().AddSubsystem(this, kOrder); }
+AnimationSystem::AnimationSystem() { Engine::Instance().AddSubsystem(this, SubsystemOrder::Animation); }
 
 void AnimationSystem::BeginFrame() {
     const double dt = Time::unscaledDeltaTime();

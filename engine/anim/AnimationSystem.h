@@ -20,7 +20,6 @@ class AnimationSystem final : public Subsystem {
 public:
     /// The one instance; it joins the frame loop when the program starts.
     static AnimationSystem& Instance();
-    static constexpr int kOrder = -40;
 
     void BeginFrame() override;
     void AfterRoutines(float dt, float unscaledDt) override;

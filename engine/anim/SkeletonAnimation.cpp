@@ -5,7 +5,7 @@
 
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/Debug.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/anim/AnimationSystem.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace engine {
 

@@ -1,27 +1,14 @@
 #include "engine/audio/AudioSource.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "engine/audio/AudioSystem.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace engine {
 
 namespace {
 AudioBackend& Backend() { return AudioSystem::Instance().backend(); }
-
-/// The clip sources play for a clip asset: one copy per asset while any source holds it (cheap:
-/// a copy shares the encoded bytes).
-std::shared_ptr<AudioClip> SharedCopyOf(const AudioClip& asset) {
-    static std::unordered_map<uint64_t, std::weak_ptr<AudioClip>> copies;
-    if (auto it = copies.find(asset.GetInstanceID()); it != copies.end())
-        if (auto copy = it->second.lock()) return copy;
-    std::erase_if(copies, [](const auto& entry) { return entry.second.expired(); });
-    auto copy = std::make_shared<AudioClip>(asset);
-    copies[asset.GetInstanceID()] = copy;
-    return copy;
-}
 }  // namespace
 
 AudioSource::AudioSource() : voice_(AudioSystem::Instance().NewVoice()) {}
@@ -60,7 +47,9 @@ void AudioSource::set_clip(std::shared_ptr<AudioClip> clip) {
 }
 
 void AudioSource::set_clipAsset(Ref<AudioClip> asset) {
-    set_clip(asset ? SharedCopyOf(*asset) : nullptr);
+    std::shared_ptr<AudioClip> shared = SharedFrom(asset);
+    if (!shared && asset) shared = std::make_shared<AudioClip>(*asset);
+    set_clip(std::move(shared));
     clipAsset_ = asset;
 }
 

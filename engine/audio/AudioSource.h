@@ -29,9 +29,9 @@ public:
     /// Changing the clip stops the source.
     void set_clip(std::shared_ptr<AudioClip> clip);
     /// The clip as a loaded clip asset, as scene and template files name it (null when the clip
-    /// was not set this way). Setting it makes the clip a copy of the asset, shared by every source
-    /// that names the asset: the asset store owns its assets outright and may free one while it
-    /// plays, and the copy keeps the file path or the bytes it plays from.
+    /// was not set this way). Setting it makes the source share the asset (SharedFrom), so the clip
+    /// plays on if the asset is unloaded meanwhile; a clip that nothing holds in shared ownership
+    /// (made by code) is copied.
     Ref<AudioClip> clipAsset() const { return clipAsset_; }
     void set_clipAsset(Ref<AudioClip> asset);
     bool loop() const { return loop_; }

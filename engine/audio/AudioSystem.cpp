@@ -20,7 +20,7 @@ AudioSystem& AudioSystem::Instance() {
 }
 
 AudioSystem::AudioSystem() : backend_(std::make_unique<HeadlessAudioBackend>()) {
-    Engine::Instance().AddSubsystem(this, kOrder);
+    Engine::Instance().AddSubsystem(this, SubsystemOrder::Audio);
 }
 
 void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {

@@ -20,7 +20,6 @@ class AudioSystem final : public Subsystem {
 public:
     /// The one instance; it joins the frame loop when the program starts.
     static AudioSystem& Instance();
-    static constexpr int kOrder = -50;
 
     AudioBackend& backend() { return *backend_; }
     /// Installs a backend (nullptr: the headless one). Do this before any source plays: voices of

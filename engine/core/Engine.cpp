@@ -42,7 +42,7 @@ struct DelayedDestroy {
 
 struct SubsystemEntry {
     Subsystem* system;
-    int order;
+    SubsystemOrder order;
 };
 
 }  // namespace
@@ -251,11 +251,11 @@ void Engine::Step(float realDelta) {
     im.FlushStarts();
     im.RunList(kUpdate, &MonoBehaviour::Update);
 
-    // 4. routines and delayed calls
+    // 4. delayed calls and delayed destroys, then routines
     im.RunInvokes();
     im.RunRoutines();
 
-    // 5. tweens
+    // 5. animation and tweens
     for (auto& s : systems) s.system->AfterRoutines(t.deltaTime, t.unscaledDeltaTime);
 
     // 6. LateUpdate
@@ -274,10 +274,11 @@ void Engine::RunFrames(int frames, float frameTime) {
     for (int i = 0; i < frames; ++i) Step(frameTime);
 }
 
-void Engine::AddSubsystem(Subsystem* s, int order) {
+void Engine::AddSubsystem(Subsystem* s, SubsystemOrder order) {
     RemoveSubsystem(s);
     auto& v = impl_->subsystems;
-    auto it = std::upper_bound(v.begin(), v.end(), order, [](int o, const SubsystemEntry& e) { return o < e.order; });
+    auto it = std::upper_bound(v.begin(), v.end(), order,
+                               [](SubsystemOrder o, const SubsystemEntry& e) { return o < e.order; });
     v.insert(it, SubsystemEntry{s, order});
 }
 

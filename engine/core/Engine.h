@@ -3,15 +3,17 @@
 // hooks, pending Starts, delayed calls, routines and the end-of-frame destruction queue.
 //
 // One frame (Step):
-//   1. time and input            (Subsystem::BeginFrame: input latching, audio and video clocks)
-//   2. fixed steps of 0.02 s     (pending Starts, FixedUpdate, Subsystem::FixedStep: physics and its callbacks)
+//   1. time and input            (Subsystem::BeginFrame: input latching, then the audio and video clocks)
+//   2. fixed steps of 0.02 s     (each: pending Starts, FixedUpdate, Subsystem::FixedStep: physics and its
+//                                 trigger and collision callbacks)
 //   3. Update                    (pending Starts first)
-//   4. routines and delayed calls
-//   5. tweens, animators         (Subsystem::AfterRoutines: tweens, animators and skeletons)
+//   4. delayed calls and delayed destroys, then routines
+//   5. animation and tweens      (Subsystem::AfterRoutines: animators and skeletons, then tweens)
 //   6. LateUpdate
-//   7. pumps                     (Subsystem::Pump: web requests, audio)
-//   8. render                    (Subsystem::Render: particles advance, then the renderer draws)
+//   7. pumps                     (Subsystem::Pump: web requests, bundles freed, asynchronous scene loads)
+//   8. render                    (Subsystem::Render: particles advance, then the backend draws)
 //   9. end-of-frame destruction
+// Within each stage, subsystems run in the order of SubsystemOrder below.
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +27,24 @@
 namespace engine {
 
 class GameObject;
+
+/// The one table of subsystem order: every stage calls the subsystems that take part in it from the
+/// top of this table down (Engine::Reset too). Each subsystem has its own slot; the comment names the
+/// stages it takes part in. Two subsystems in one slot (a test's probes) run in the order they joined.
+enum class SubsystemOrder : int {
+    Input,         ///< BeginFrame: latches the injected events; everything after reads this frame's input
+    UiEvents,      ///< free for the UI event system, BeginFrame: hit tests right after input
+    Audio,         ///< BeginFrame: the audio clock advances by real time
+    Animation,     ///< BeginFrame: video clocks; AfterRoutines: animators and skeletons, before tweens
+    Physics,       ///< FixedStep: transforms synced, the step, trigger and collision callbacks
+    Tweens,        ///< AfterRoutines: tweens
+    WebRequests,   ///< Pump: received data and completions handed to the main thread
+    Resources,     ///< Pump: frees unloaded bundles, after web requests (one fetched and unloaded goes now)
+    SceneLoading,  ///< Pump: asynchronous scene loads progress and activate
+    Particles,     ///< Render: particle systems advance, ahead of any drawing
+    Draw3D,        ///< Render: the drawing backend's 3D pass
+    UiDraw,        ///< free for the UI, Render: its 2D pass, after the 3D pass
+};
 
 /// A part of the engine that takes part in the frame (physics, audio, web requests, renderer).
 class Subsystem {
@@ -48,8 +68,9 @@ public:
     /// Runs `frames` headless frames of `frameTime` seconds each.
     void RunFrames(int frames, float frameTime = 1.0f / 60.0f);
 
-    /// Adds a subsystem; `order` sorts subsystems within each stage (lower first).
-    void AddSubsystem(Subsystem* s, int order = 0);
+    /// Adds a subsystem (again: moves it) in its slot of the order table. Not owned; remove it before
+    /// it goes. Safe during a frame: it takes part from the next frame on.
+    void AddSubsystem(Subsystem* s, SubsystemOrder order);
     void RemoveSubsystem(Subsystem* s);
 
     /// Calls OnApplicationQuit on every live behaviour (once).

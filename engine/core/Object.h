@@ -50,7 +50,9 @@ protected:
 };
 }  // namespace detail
 
-class Object {
+/// Objects held in shared ownership (assets: clips, textures, text) know that ownership, so a raw
+/// pointer or a Ref gives a share of it again (SharedFrom) instead of a copy.
+class Object : public std::enable_shared_from_this<Object> {
 public:
     explicit Object(std::string name = {});
     virtual ~Object();
@@ -108,6 +110,10 @@ public:
     template <class U>
         requires std::is_convertible_v<U*, T*>
     Ref(const Ref<U>& o) : Ref(o.get()) {}
+    /// A Ref to a shared object (an asset as the resources hand it out); it owns nothing.
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    Ref(const std::shared_ptr<U>& p) : Ref(p.get()) {}
 
     /// The object, or nullptr once it has been destroyed.
     T* get() const { return slot_ && slot_->object ? static_cast<T*>(raw_) : nullptr; }
@@ -121,6 +127,20 @@ public:
     bool operator==(const T* p) const { return get() == p; }
     bool operator==(std::nullptr_t) const { return get() == nullptr; }
 };
+
+/// A share in the ownership of `object` (a loaded asset, say from a scene field's Ref): it keeps the
+/// object's memory alive, even once the object is destroyed or unloaded. Null for null and for an
+/// object that no std::shared_ptr owns (game objects and components: their owners free them).
+template <class T>
+std::shared_ptr<T> SharedFrom(T* object) {
+    if (!object) return nullptr;
+    std::shared_ptr<const Object> owner = static_cast<const Object*>(object)->weak_from_this().lock();
+    return owner ? std::shared_ptr<T>(std::move(owner), object) : nullptr;
+}
+template <class T>
+std::shared_ptr<T> SharedFrom(const Ref<T>& ref) {
+    return SharedFrom(ref.get());
+}
 
 /// Null-or-destroyed test in one place, for raw pointers that may be stale within a frame.
 inline bool IsAlive(const Object* o) { return o != nullptr && !o->IsDestroyed(); }

@@ -22,7 +22,7 @@ InputSystem& InputSystem::Instance() {
     return *instance;
 }
 
-InputSystem::InputSystem() { Engine::Instance().AddSubsystem(this, kOrder); }
+InputSystem::InputSystem() { Engine::Instance().AddSubsystem(this, SubsystemOrder::Input); }
 
 bool InputSystem::anyHeld() const {
     return !keysHeld_.empty() || std::any_of(std::begin(mouseHeld_), std::end(mouseHeld_), [](bool b) { return b; });

@@ -15,9 +15,8 @@ namespace engine {
 class InputSystem final : public Subsystem {
 public:
     /// The one instance; it joins the frame loop when the program starts, ahead of every other
-    /// subsystem.
+    /// subsystem (SubsystemOrder::Input).
     static InputSystem& Instance();
-    static constexpr int kOrder = -1000;
     static constexpr int kMouseButtons = 3;
 
     enum class EventKind { KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, TouchBegin, TouchMove, TouchEnd, TouchCancel };

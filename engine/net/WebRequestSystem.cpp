@@ -322,7 +322,7 @@ void joinFrameLoop() {
     static bool joined = false;
     if (joined) return;
     joined = true;
-    Engine::Instance().AddSubsystem(&stage, 100);
+    Engine::Instance().AddSubsystem(&stage, SubsystemOrder::WebRequests);
 }
 }  // namespace
 

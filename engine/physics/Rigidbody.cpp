@@ -4,7 +4,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/physics/detail/PhysicsWorld.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace engine {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/core/Debug.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace engine {
 

@@ -1,26 +1,9 @@
 #include "engine/render/MeshRenderer.h"
 
-#include <unordered_map>
-
 #include "engine/render/RenderSystem.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace engine {
-
-namespace {
-/// The texture materials hold for a texture asset: the asset store owns its assets outright and
-/// may free them while materials still draw with them, so materials get a copy, one per asset
-/// while any material holds it.
-std::shared_ptr<Texture2D> SharedCopyOf(const Texture2D& asset) {
-    static std::unordered_map<uint64_t, std::weak_ptr<Texture2D>> copies;
-    if (auto it = copies.find(asset.GetInstanceID()); it != copies.end())
-        if (auto copy = it->second.lock()) return copy;
-    std::erase_if(copies, [](const auto& entry) { return entry.second.expired(); });
-    auto copy = std::make_shared<Texture2D>(asset);
-    copies[asset.GetInstanceID()] = copy;
-    return copy;
-}
-}  // namespace
 
 Material& MeshRenderer::FileMaterial() {
     std::shared_ptr<Material> material = sharedMaterial();
@@ -42,8 +25,8 @@ void MeshRenderer::set_color(Color color) { FileMaterial().set_color(color); }
 
 Ref<Texture2D> MeshRenderer::textureAsset() const {
     const auto material = sharedMaterial();
-    const auto copy = textureCopy_.lock();
-    if (!material || !copy || material->mainTexture() != copy) return {};
+    const auto given = textureGiven_.lock();
+    if (!material || !given || material->mainTexture() != given) return {};
     return textureAsset_;
 }
 
@@ -53,12 +36,13 @@ void MeshRenderer::set_textureAsset(Ref<Texture2D> asset) {
         // No texture needs no material of its own; the default one is never changed.
         const auto material = sharedMaterial();
         if (material && material != RenderSystem::Instance().defaultMaterial()) material->set_mainTexture(nullptr);
-        textureCopy_.reset();
+        textureGiven_.reset();
         return;
     }
-    std::shared_ptr<Texture2D> copy = SharedCopyOf(*asset);
-    FileMaterial().set_mainTexture(copy);
-    textureCopy_ = copy;
+    std::shared_ptr<Texture2D> texture = SharedFrom(asset);
+    if (!texture) texture = std::make_shared<Texture2D>(*asset);
+    FileMaterial().set_mainTexture(texture);
+    textureGiven_ = texture;
 }
 
 CADENZO_COMPONENT(MeshRenderer, "MeshRenderer") {

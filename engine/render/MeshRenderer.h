@@ -20,8 +20,9 @@ public:
     void set_color(Color color);
     /// The main texture of the shared material as a loaded texture asset (null when the texture is
     /// not the one last set from an asset). Setting it gives the material, made as for `color`, a
-    /// copy of the asset shared by every renderer that names it, so the material keeps its texture
-    /// when the asset is unloaded. Null removes the main texture of a material of the renderer's own.
+    /// share in the asset (SharedFrom), so the material keeps its texture when the asset is unloaded;
+    /// a texture that nothing holds in shared ownership (made by code) is copied. Null removes the
+    /// main texture of a material of the renderer's own.
     Ref<Texture2D> textureAsset() const;
     void set_textureAsset(Ref<Texture2D> asset);
 
@@ -31,7 +32,8 @@ private:
     Material& FileMaterial();
 
     Ref<Texture2D> textureAsset_;
-    std::weak_ptr<Texture2D> textureCopy_;
+    /// What set_textureAsset gave the material, to tell whether it still has it.
+    std::weak_ptr<Texture2D> textureGiven_;
 };
 
 }  // namespace engine

@@ -33,7 +33,7 @@ RenderSystem& RenderSystem::Instance() {
     return *instance;
 }
 
-RenderSystem::RenderSystem() { Engine::Instance().AddSubsystem(this, kOrder); }
+RenderSystem::RenderSystem() { Engine::Instance().AddSubsystem(this, SubsystemOrder::Particles); }
 
 std::shared_ptr<Material> RenderSystem::defaultMaterial() {
     if (!defaultMaterial_) defaultMaterial_ = std::make_shared<Material>("Standard", "Default-Material");

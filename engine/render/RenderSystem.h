@@ -22,8 +22,6 @@ class RenderSystem final : public Subsystem {
 public:
     /// The one instance; it joins the frame loop when the program starts.
     static RenderSystem& Instance();
-    /// Subsystem order of the particle step; a drawing backend registers after it.
-    static constexpr int kOrder = -100;
 
     /// Enabled components on active objects, in the order they were enabled. Transient: do not
     /// store the pointers across frames.

@@ -12,7 +12,7 @@
 #include "engine/resources/AssetKinds.h"
 #include "engine/resources/detail/BundleScope.h"
 #include "engine/resources/detail/ResourceSystem.h"
-#include "engine/scene/FieldType.h"
+#include "engine/reflect/FieldType.h"
 
 namespace engine {
 

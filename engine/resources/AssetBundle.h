@@ -48,24 +48,26 @@ public:
     bool HasScene(const std::string& nameOrPath) const;
 
     /// The asset of type T at `path` (without extension, or the exact entry path), loaded once;
-    /// for GameObject a template, for a component type that component of a template's top object.
-    /// Nullptr (with `*error`) when the bundle has none or it cannot be loaded.
+    /// for GameObject a template (GameObject*), for a component type that component of a template's
+    /// top object (T*), for an asset kind the asset in shared ownership (std::shared_ptr<T>, as
+    /// Resources::Load gives it). Null (with `*error`) when the bundle has none or it cannot be loaded.
     template <class T>
-    T* LoadAsset(const std::string& path, std::string* error = nullptr) {
+    auto LoadAsset(const std::string& path, std::string* error = nullptr) {
         if constexpr (std::is_same_v<T, GameObject>) {
             return LoadTemplate(path, error);
         } else if constexpr (std::is_base_of_v<Component, T>) {
             GameObject* go = LoadTemplate(path, error);
             return go ? go->GetComponent<T>() : nullptr;
         } else {
-            return dynamic_cast<T*>(LoadAssetOfType(std::type_index(typeid(T)), path, error));
+            return SharedFrom(dynamic_cast<T*>(LoadAssetOfType(std::type_index(typeid(T)), path, error)));
         }
     }
 
     /// Unloads the bundle: its scenes can no longer be loaded and its name is free again. With
     /// `unloadAllLoadedObjects` every asset and template loaded from it is destroyed (Refs to them
-    /// read empty); without, those stay alive. Objects of scenes already built from it stay. The
-    /// bundle itself reads as destroyed from now on.
+    /// read empty; a holder of a shared asset keeps its memory and data, so a playing clip plays on);
+    /// without, those stay alive. Objects of scenes already built from it stay. The bundle itself
+    /// reads as destroyed from now on.
     void Unload(bool unloadAllLoadedObjects);
 
     GameObject* LoadTemplate(const std::string& path, std::string* error = nullptr);

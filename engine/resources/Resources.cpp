@@ -5,7 +5,7 @@
 #include "engine/resources/AssetKinds.h"
 #include "engine/resources/detail/BundleScope.h"
 #include "engine/resources/detail/ResourceSystem.h"
-#include "engine/scene/FieldType.h"
+#include "engine/reflect/FieldType.h"
 
 namespace engine {
 
@@ -45,7 +45,7 @@ int Resources::UnloadUnusedAssets() {
     for (auto& b : system.bundles()) freed += b->scope().FreeUnreferencedAssets();
     auto& orphans = system.orphans();
     for (auto it = orphans.begin(); it != orphans.end();) {
-        if ((*it)->IsDestroyed() || (*it)->slot().use_count() <= 1) {
+        if ((*it)->IsDestroyed() || !detail::IsInUse(**it, it->use_count())) {
             Object::Destroy(it->get());
             it = orphans.erase(it);
             ++freed;

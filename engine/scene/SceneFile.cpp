@@ -9,6 +9,17 @@
 
 namespace engine {
 
+namespace detail {
+
+GameObject* BuildTemplateFile(std::string_view bytes, const std::string& fileName, AssetScope* scope,
+                              std::string* error) {
+    Json doc;
+    if (!ParseDocument(bytes, fileName, &doc, error)) return nullptr;
+    return BuildTemplate(doc, fileName, scope, error);
+}
+
+}  // namespace detail
+
 SceneFileResult SceneFile::LoadScene(std::string_view text, const std::string& fileName, Scene* scene) {
     SceneFileResult r;
     if (!scene || !scene->isLoaded()) {

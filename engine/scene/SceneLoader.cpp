@@ -329,7 +329,7 @@ public:
     }
 
 private:
-    LoaderSystem() { Engine::Instance().AddSubsystem(this, 110); }
+    LoaderSystem() { Engine::Instance().AddSubsystem(this, SubsystemOrder::SceneLoading); }
     ~LoaderSystem() override {
         Engine::Instance().RemoveSubsystem(this);
         jobs.clear();

@@ -9,6 +9,8 @@ namespace {
 
 struct ConfigState {
     GameSettings settings;
+    /// The data folder the paths below were built for; they are rebuilt when it changes.
+    std::string pathsRoot;
     bool pathsBuilt = false;
     std::string versionURL, scenelistURL;
     std::string versionPatch, saveDataURL, dailySongPatch;
@@ -27,8 +29,9 @@ void buildAddresses() {
 
 void buildPaths() {
     auto& s = state();
-    if (s.pathsBuilt) return;
     const std::string& root = engine::Application::persistentDataPath();
+    if (s.pathsBuilt && s.pathsRoot == root) return;
+    s.pathsRoot = root;
     s.versionPatch = root + "/SaveData/VelloraVersion.json";
     s.saveDataURL = root + "/SaveData/";
     s.dailySongPatch = root + "/GameData/DailySongList.json";

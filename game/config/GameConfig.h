@@ -58,7 +58,8 @@ public:
     static const std::string& packName();
     static const std::string& aesKey();
 
-    // --- paths below the persistent data folder, built on first use ---
+    // --- paths below the persistent data folder: they follow the folder when it changes (a reference
+    // stays valid, and may read the new path after Application::SetPersistentDataPath) ---
     static const std::string& versionPatch();
     static const std::string& saveDataURL();
     static const std::string& dailySongPatch();

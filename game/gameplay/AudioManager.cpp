@@ -3,7 +3,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/core/GameObject.h"
 #include "engine/resources/Resources.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace game {
 namespace {
@@ -22,15 +22,9 @@ AudioManager* AudioManager::Instance() {
 
 void AudioManager::Awake() { s_instance = this; }
 
-std::shared_ptr<engine::AudioClip> AudioManager::ShareClip(const engine::AudioClip* clip) {
-    // The resources own their assets and may free them when nothing refers to them; a source
-    // needs a clip it shares in ownership. A copy carries the same length, path and data.
-    return clip ? std::make_shared<engine::AudioClip>(*clip) : nullptr;
-}
-
 std::shared_ptr<engine::AudioClip> AudioManager::LoadClip(const std::string& path) {
     std::string error;
-    return ShareClip(engine::Resources::Load<engine::AudioClip>(path, &error));
+    return engine::Resources::Load<engine::AudioClip>(path, &error);
 }
 
 void AudioManager::PlaySound(const std::string& name, bool isRePlay, bool isLoop) {

@@ -68,10 +68,8 @@ public:
     /// Plays `source` when effects are on.
     void PlayAudio(engine::AudioSource* source);
 
-    /// An owned copy of a clip held by the resources (which keep the original): what a source
-    /// plays. Null for null.
-    static std::shared_ptr<engine::AudioClip> ShareClip(const engine::AudioClip* clip);
-    /// The clip at resource path `path`, as ShareClip gives it; null when there is none.
+    /// The clip asset at resource path `path`, shared with the resources (what a source plays);
+    /// null when there is none.
     static std::shared_ptr<engine::AudioClip> LoadClip(const std::string& path);
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 // The gameplay components that level files may hold, for the component registry.
 
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace game {
 

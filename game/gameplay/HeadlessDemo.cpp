@@ -10,7 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/InputInjector.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "game/gameplay/AudioManager.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/GameplayComponents.h"

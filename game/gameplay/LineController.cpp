@@ -14,7 +14,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/Resources.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "game/config/GameConfig.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/events/EventManager.h"
@@ -42,12 +42,6 @@ engine::ParticleSystem* pickUpParticles(const GameObject* item) {
     return holder ? holder->GetComponentInChildren<engine::ParticleSystem>(true) : nullptr;
 }
 
-/// A texture held by the resources, as a material shares it (materials hold their textures
-/// in shared ownership; the resources may free theirs when nothing refers to it).
-std::shared_ptr<engine::Texture2D> shareTexture(const engine::Texture2D* texture) {
-    return texture ? std::make_shared<engine::Texture2D>(*texture) : nullptr;
-}
-
 engine::Renderer* rendererOf(const GameObject* go) {
     return go ? go->GetComponentInChildren<engine::Renderer>(true) : nullptr;
 }
@@ -72,7 +66,8 @@ void LineController::Awake() {
     } else {
         engine::Debug::LogError("LineController: the level has no \"rootTail\"; tail segments become scene roots");
     }
-    StartCoroutine(audio->LoadMusic(AudioManager::ShareClip(mainObjects.audioClip.get()), true));
+    // The level's clip asset itself, shared: it plays on if its bundle is unloaded meanwhile.
+    StartCoroutine(audio->LoadMusic(engine::SharedFrom(mainObjects.audioClip), true));
     BindLinstener();
     RefreshSkin();
     guideObjects.clear();
@@ -125,7 +120,7 @@ void LineController::RefreshSkin() {
         if (texture >= 0 && texture < static_cast<int>(mainObjects.TailTexture.size())) {
             engine::Renderer* tail = rendererOf(mainObjects.Tail.get());
             if (tail && tail->sharedMaterial())
-                tail->sharedMaterial()->set_mainTexture(shareTexture(mainObjects.TailTexture[texture].get()));
+                tail->sharedMaterial()->set_mainTexture(engine::SharedFrom(mainObjects.TailTexture[texture]));
         }
         return;
     }

@@ -1,7 +1,7 @@
 #include "game/ui/UIBase.h"
 
 #include "engine/anim/Animator.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/tween/TransformTweens.h"
 #include "game/gameplay/AudioManager.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The panel components that templates may hold, for the component registry.
 
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace game {
 

@@ -37,9 +37,6 @@ namespace platform {
 
 class GlRenderer final : public engine::Subsystem {
 public:
-    /// Subsystem order: after RenderSystem's particle step.
-    static constexpr int kOrder = engine::RenderSystem::kOrder + 100;
-
     /// What the last frame took.
     struct Stats {
         int drawCalls = 0;

@@ -107,7 +107,7 @@ SdlResult SdlApp::Init(const SdlAppOptions& options) {
     if (!renderer_.Init(&why)) return fail(why + " ");
 
     UpdateSize();
-    engine::Engine::Instance().AddSubsystem(&renderer_, GlRenderer::kOrder);
+    engine::Engine::Instance().AddSubsystem(&renderer_, engine::SubsystemOrder::Draw3D);
     subsystemAdded_ = true;
     gRunning = true;
     engine::Debug::Log("Window on " + videoDriver() + ", " + renderer_.description());

@@ -9,7 +9,7 @@
 #include "engine/input/InputInjector.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/resources/Resources.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/config/GameConfig.h"
 #include "game/data/PlayerLocalData.h"

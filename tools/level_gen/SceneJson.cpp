@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/resources/AssetKinds.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace level_gen {
 namespace {

@@ -23,7 +23,6 @@ namespace {
 constexpr float kContactOffset = 0.01f;
 // Infinite rays are cut here: Bullet needs an end point.
 constexpr float kMaxRayLength = 1e6f;
-constexpr int kSubsystemOrder = 0;
 
 // Broadphase groups: one bit per (body kind, trigger) combination, and masks that only let through
 // the pairs that can ever raise a callback or push. Static-static pairs never form, so a level of
@@ -200,7 +199,7 @@ void EnsureContext(PhysicsWorld::Impl& im, PhysicsWorld* self, Vector3 gravity) 
     im.dynamics->setForceUpdateAllAabbs(false);
     im.statics = std::make_unique<btCollisionWorld>(im.dispatcher.get(), im.broadphase.get(), im.config.get());
     im.statics->setForceUpdateAllAabbs(false);
-    Engine::Instance().AddSubsystem(self, kSubsystemOrder);
+    Engine::Instance().AddSubsystem(self, SubsystemOrder::Physics);
 }
 
 // The collider's world pose: the transform's, moved to the collider's centre.

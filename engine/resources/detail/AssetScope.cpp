@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "engine/core/Debug.h"
-#include "engine/scene/detail/SceneDocument.h"
 
 namespace engine::detail {
 
@@ -25,6 +24,12 @@ bool IsValidResourcePath(std::string_view path) {
 }
 
 AssetScope::~AssetScope() { Clear(); }
+
+bool IsInUse(const Object& asset, long owners) {
+    // The object's own slot pointer is the only one when no Ref points at it; the cache's is the only
+    // owner when nobody shares it.
+    return asset.slot().use_count() > 1 || owners > 1;
+}
 
 bool AssetScope::Holds(const std::string& path, const AssetKind* kind) const {
     if (!kind) return Exists(path + kTemplateExtension);
@@ -81,7 +86,7 @@ Object* AssetScope::LoadAsset(const AssetKind& kind, const std::string& path, bo
             break;
         }
     Object* raw = asset.get();
-    assets_.push_back({kind.type, path, std::move(asset)});
+    assets_.push_back({kind.type, path, std::shared_ptr<Object>(std::move(asset))});
     return raw;
 }
 
@@ -106,11 +111,8 @@ GameObject* AssetScope::LoadTemplate(const std::string& path, bool useFallback, 
     }
     std::string bytes;
     if (!Read(file, &bytes, error)) return nullptr;
-    Json doc;
-    const std::string name = Describe(file);
-    if (!ParseDocument(bytes, name, &doc, error)) return nullptr;
     loadingTemplates_.insert(path);
-    GameObject* root = BuildTemplate(doc, name, this, error);
+    GameObject* root = BuildTemplateFile(bytes, Describe(file), this, error);
     loadingTemplates_.erase(path);
     if (root) templates_[path] = Ref<GameObject>(root);
     return root;
@@ -131,7 +133,7 @@ bool AssetScope::FindPath(const Object* object, std::string* path) const {
     return false;
 }
 
-void AssetScope::Clear(std::vector<std::unique_ptr<Object>>* keep) {
+void AssetScope::Clear(std::vector<std::shared_ptr<Object>>* keep) {
     // Kept templates stay in the template store, no longer reachable by path.
     if (!keep)
         for (auto& [p, ref] : templates_)
@@ -142,7 +144,7 @@ void AssetScope::Clear(std::vector<std::unique_ptr<Object>>* keep) {
         if (keep && !a.asset->IsDestroyed()) {
             keep->push_back(std::move(a.asset));
         } else {
-            // Refs read empty from here, before the memory goes.
+            // Refs read empty from here, before the memory goes (with the last holder).
             Object::Destroy(a.asset.get());
             a.asset.reset();
         }
@@ -153,8 +155,7 @@ void AssetScope::Clear(std::vector<std::unique_ptr<Object>>* keep) {
 int AssetScope::FreeUnreferencedAssets() {
     int freed = 0;
     for (auto it = assets_.begin(); it != assets_.end();) {
-        // The object's own slot pointer is the only owner when no Ref points at it.
-        if (!it->asset || it->asset->IsDestroyed() || it->asset->slot().use_count() <= 1) {
+        if (!it->asset || it->asset->IsDestroyed() || !IsInUse(*it->asset, it->asset.use_count())) {
             if (it->asset) Object::Destroy(it->asset.get());
             it = assets_.erase(it);
             ++freed;

@@ -27,6 +27,18 @@ inline constexpr const char* kSceneExtension = ".scene.json";
 /// (bundles from the network) must not name files outside the folder it was given.
 bool IsValidResourcePath(std::string_view path);
 
+/// Whether a cached asset is in use: a Ref points at it, or someone besides the cache (whose own
+/// shared_ptr makes `owners` 1) shares it.
+bool IsInUse(const Object& asset, long owners);
+
+class AssetScope;
+/// Parses a template file and builds its one object under the template store, loading what it refers
+/// to from `scope`; nullptr with `*error` (naming `fileName` and the place) on failure. The object-tree
+/// reader implements it (engine/scene/SceneFile.cpp): the resources hand it the bytes and never
+/// include the scene code, which in turn loads its references through the resources.
+GameObject* BuildTemplateFile(std::string_view bytes, const std::string& fileName, AssetScope* scope,
+                              std::string* error);
+
 class AssetScope {
 public:
     virtual ~AssetScope();
@@ -43,8 +55,9 @@ public:
     /// The bundle this scope belongs to, or nullptr for the resources folder.
     virtual AssetBundle* bundle() const { return nullptr; }
 
-    /// The asset of `kind` at `path`, cached. With `useFallback`, a path this scope does not hold
-    /// is loaded from the fallback. Nullptr with `*error` set when there is none or it fails.
+    /// The asset of `kind` at `path`, cached and held in shared ownership (SharedFrom shares it). With
+    /// `useFallback`, a path this scope does not hold is loaded from the fallback. Nullptr with
+    /// `*error` set when there is none or it fails.
     Object* LoadAsset(const AssetKind& kind, const std::string& path, bool useFallback, std::string* error);
     /// The template at `path` (an inactive object tree in the template store), cached.
     GameObject* LoadTemplate(const std::string& path, bool useFallback, std::string* error);
@@ -52,10 +65,11 @@ public:
     /// The resource path of an asset or template root loaded from this scope.
     bool FindPath(const Object* object, std::string* path) const;
 
-    /// Destroys every template and asset; or, when `keep` is given, forgets them, moving the assets
-    /// there (templates stay in the template store), alive but no longer loadable by path.
-    void Clear(std::vector<std::unique_ptr<Object>>* keep = nullptr);
-    /// Frees assets that no Ref points at; returns how many.
+    /// Destroys every template and asset (a shared holder keeps an asset's memory, not its Refs); or,
+    /// when `keep` is given, forgets them, moving the assets there (templates stay in the template
+    /// store), alive but no longer loadable by path.
+    void Clear(std::vector<std::shared_ptr<Object>>* keep = nullptr);
+    /// Frees assets that neither a Ref points at nor anyone else shares; returns how many.
     int FreeUnreferencedAssets();
 
     /// True when a file with the template or any of the kind's extensions exists (for messages).
@@ -65,7 +79,7 @@ private:
     struct CachedAsset {
         std::type_index type;
         std::string path;
-        std::unique_ptr<Object> asset;
+        std::shared_ptr<Object> asset;
     };
     std::vector<CachedAsset> assets_;
     std::unordered_map<std::string, Ref<GameObject>> templates_;

@@ -31,9 +31,7 @@ ResourceSystem& ResourceSystem::Get() {
 
 ResourceSystem::ResourceSystem() {
     folder_.SetRoot(DefaultResourcesRoot());
-    // After subsystems that pump before it (web requests), so a bundle downloaded this frame can be
-    // loaded and released in the same frame.
-    Engine::Instance().AddSubsystem(this, 100);
+    Engine::Instance().AddSubsystem(this, SubsystemOrder::Resources);
 }
 
 ResourceSystem::~ResourceSystem() {

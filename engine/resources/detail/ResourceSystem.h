@@ -42,7 +42,7 @@ public:
     void Release(AssetBundle* bundle, bool unloadAllLoadedObjects);
     AssetBundle* FindBundle(const std::string& name) const;
     /// Assets that outlived their bundle (Unload(false)); kept until unused.
-    std::vector<std::unique_ptr<Object>>& orphans() { return orphans_; }
+    std::vector<std::shared_ptr<Object>>& orphans() { return orphans_; }
 
     /// The resource path of a loaded asset or template root, wherever it came from.
     bool FindPath(const Object* object, std::string* path) const;
@@ -60,7 +60,7 @@ private:
     Ref<GameObject> staging_;
     std::vector<std::unique_ptr<AssetBundle>> bundles_;
     std::vector<std::unique_ptr<AssetBundle>> released_;
-    std::vector<std::unique_ptr<Object>> orphans_;
+    std::vector<std::shared_ptr<Object>> orphans_;
 };
 
 /// The default resources folder: "resources" beside the executable, or beside its folder.

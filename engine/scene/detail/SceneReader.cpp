@@ -15,7 +15,7 @@
 #include "engine/resources/AssetKinds.h"
 #include "engine/resources/detail/AssetScope.h"
 #include "engine/resources/detail/ResourceSystem.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/scene/detail/SceneDocument.h"
 
 namespace engine::detail {

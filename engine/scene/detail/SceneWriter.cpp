@@ -10,7 +10,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/resources/detail/ResourceSystem.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/scene/detail/SceneDocument.h"
 
 namespace engine::detail {

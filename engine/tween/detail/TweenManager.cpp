@@ -16,7 +16,7 @@ TweenManager& TweenManager::Instance() {
 
 void TweenManager::Add(const TweenPtr& tween) {
     if (!registered_) {
-        Engine::Instance().AddSubsystem(this);
+        Engine::Instance().AddSubsystem(this, SubsystemOrder::Tweens);
         registered_ = true;
     }
     tween->createdFrame_ = Time::frameCount();

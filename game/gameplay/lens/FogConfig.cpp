@@ -1,7 +1,7 @@
 #include "game/gameplay/lens/FogConfig.h"
 
 #include "engine/render/Shader.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace game {
 

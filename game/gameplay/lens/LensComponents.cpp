@@ -1,6 +1,6 @@
 #include "game/gameplay/lens/LensComponents.h"
 
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace game {
 

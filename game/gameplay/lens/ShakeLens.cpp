@@ -1,6 +1,6 @@
 #include "game/gameplay/lens/ShakeLens.h"
 
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "game/gameplay/CameraController.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 #include "game/gameplay/lens/SurroundLens.h"
 
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace game {
 

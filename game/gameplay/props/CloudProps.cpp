@@ -2,7 +2,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/math/Random.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/tween/Tweens.h"
 #include "engine/tween/TransformTweens.h"
 

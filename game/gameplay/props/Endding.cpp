@@ -2,7 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "game/gameplay/AudioManager.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/LineController.h"

@@ -1,7 +1,7 @@
 #include "game/gameplay/props/FlightProps.h"
 
 #include "engine/core/Transform.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/tween/TransformTweens.h"
 
 namespace game {

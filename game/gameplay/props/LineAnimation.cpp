@@ -4,7 +4,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/math/Quaternion.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "game/events/EventManager.h"
 #include "game/gameplay/GameManager.h"
 

@@ -1,6 +1,6 @@
 #include "game/gameplay/props/PropComponents.h"
 
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace game {
 

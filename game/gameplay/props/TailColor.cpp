@@ -1,7 +1,7 @@
 #include "game/gameplay/props/TailColor.h"
 
 #include "engine/render/MeshRenderer.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/tween/Tweens.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/gameplay/GameManager.h"

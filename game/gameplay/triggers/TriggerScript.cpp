@@ -10,7 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/tween/TransformTweens.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/LineController.h"

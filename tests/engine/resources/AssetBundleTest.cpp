@@ -72,12 +72,12 @@ TEST_F(AssetBundleTest, AScenePackedFromAFolderLoadsFromBytesWhileTheBundleIsLoa
     EXPECT_EQ(scene->buildIndex(), -1);
     auto* line = GameObject::Find("Line")->GetComponent<Probe>();
     // Assets and templates the bundle holds come from it; the rest from the resources folder.
-    EXPECT_EQ(line->text.get(), bundle->LoadAsset<TextAsset>("Texts/Lyrics"));
+    EXPECT_EQ(line->text.get(), bundle->LoadAsset<TextAsset>("Texts/Lyrics").get());
     EXPECT_EQ(line->text->text(), "la la");
     EXPECT_EQ(line->other.get(), bundle->LoadAsset<GameObject>("Prefabs/Block"));
     EXPECT_EQ(bundle->LoadAsset<Marker>("Prefabs/Block.template.json"), line->other->GetComponent<Marker>());
     EXPECT_EQ(line->prefab.get(), Resources::Load<GameObject>("Prefabs/Tail"));
-    EXPECT_EQ(bundle->LoadAsset<TextAsset>("Texts/Lyrics.txt"), line->text.get());
+    EXPECT_EQ(bundle->LoadAsset<TextAsset>("Texts/Lyrics.txt").get(), line->text.get());
     EXPECT_EQ(bundle->LoadAsset<TextAsset>("Texts/None"), nullptr);
 
     bundle->Unload(false);

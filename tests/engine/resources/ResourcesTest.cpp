@@ -62,13 +62,13 @@ protected:
 TEST_F(ResourcesTest, AssetsLoadOnceByPathWithoutExtension) {
     Write("Texts/Intro.txt", "Once upon a time");
     Write("Data/Level.json", "{\"n\": 1}");
-    auto* intro = Resources::Load<TextAsset>("Texts/Intro");
+    auto intro = Resources::Load<TextAsset>("Texts/Intro");
     ASSERT_NE(intro, nullptr);
     EXPECT_EQ(intro->text(), "Once upon a time");
     EXPECT_EQ(intro->name(), "Intro");
     EXPECT_EQ(Resources::Load<TextAsset>("Texts/Intro"), intro);
     EXPECT_EQ(Resources::Load<TextAsset>("Data/Level")->text(), "{\"n\": 1}");
-    EXPECT_EQ(Resources::GetPath(intro), "Texts/Intro");
+    EXPECT_EQ(Resources::GetPath(intro.get()), "Texts/Intro");
 
     std::string error;
     EXPECT_EQ(Resources::Load<TextAsset>("Texts/Outro", &error), nullptr);
@@ -123,7 +123,7 @@ TEST_F(ResourcesTest, ChangingTheRootUnloadsWhatCameFromTheOldOne) {
 TEST_F(ResourcesTest, AKindRegisteredByAnotherModuleLoadsByPathAndByReference) {
     Write("Data/Shape.blob", "12345");
     Write("Data/Bad.blob", "bad");
-    auto* blob = Resources::Load<Blob>("Data/Shape");
+    auto blob = Resources::Load<Blob>("Data/Shape");
     ASSERT_NE(blob, nullptr);
     EXPECT_EQ(blob->size, 5u);
 
@@ -138,8 +138,8 @@ TEST_F(ResourcesTest, AKindRegisteredByAnotherModuleLoadsByPathAndByReference) {
                                              "S.scene.json", scene);
     ASSERT_TRUE(r.success) << r.error;
     auto* h = scene->GetRootGameObjects()[0]->GetComponent<Holder>();
-    EXPECT_EQ(h->blob.get(), blob);
-    EXPECT_EQ(h->blobs[0].get(), blob);
+    EXPECT_EQ(h->blob.get(), blob.get());
+    EXPECT_EQ(h->blobs[0].get(), blob.get());
 
     r = SceneFile::LoadScene(R"({"objects": [{"components": [{"type": "Holder", "fields": {"blob": {"asset": "Data/Bad"}}}]}]})",
                              "T.scene.json", scene);
@@ -153,7 +153,7 @@ TEST_F(ResourcesTest, UnusedAssetsAreFreedAndUsedOnesKept) {
     Write("Texts/Kept.txt", "k");
     Write("Texts/Loose.txt", "l");
     Ref<TextAsset> kept(Resources::Load<TextAsset>("Texts/Kept"));
-    TextAsset* loose = Resources::Load<TextAsset>("Texts/Loose");
+    TextAsset* loose = Resources::Load<TextAsset>("Texts/Loose").get();  // not a holder
     ASSERT_NE(loose, nullptr);
     EXPECT_EQ(Resources::UnloadUnusedAssets(), 1);
     EXPECT_TRUE(kept);
@@ -161,6 +161,29 @@ TEST_F(ResourcesTest, UnusedAssetsAreFreedAndUsedOnesKept) {
     EXPECT_EQ(Resources::UnloadUnusedAssets(), 0);
     // Loaded again on demand.
     EXPECT_EQ(Resources::Load<TextAsset>("Texts/Loose")->text(), "l");
+}
+
+TEST_F(ResourcesTest, ASharedAssetIsInUseAndOutlivesTheFolderItCameFrom) {
+    Write("Texts/Held.txt", "h");
+    std::shared_ptr<TextAsset> held = Resources::Load<TextAsset>("Texts/Held");
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(Resources::Load<TextAsset>("Texts/Held"), held) << "one asset, shared";
+    Ref<TextAsset> ref(held);
+    EXPECT_EQ(SharedFrom(ref), held) << "a Ref gives a share in the same asset";
+    ref.reset();
+    EXPECT_EQ(Resources::UnloadUnusedAssets(), 0) << "no Ref points at it, but it is held";
+    EXPECT_EQ(Resources::GetPath(held.get()), "Texts/Held");
+
+    // A new root unloads the old one's assets: Refs read empty, the holder keeps the object.
+    ref = held;
+    std::weak_ptr<TextAsset> watch = held;
+    testing_support::TempDir other;
+    Resources::SetRoot(other.str());
+    EXPECT_FALSE(ref);
+    EXPECT_TRUE(held->IsDestroyed());
+    EXPECT_EQ(held->text(), "h");
+    held.reset();
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(ResourcesTest, BuiltInScenesComeFromTheSceneList) {

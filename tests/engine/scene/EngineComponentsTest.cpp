@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,7 @@ TEST_F(EngineComponentsTest, TemplateFieldsArriveOnEveryComponent) {
     ExpectColor(renderer->sharedMaterial()->color(), Color(1, 128 / 255.0f, 0, 1));
     ASSERT_NE(renderer->sharedMaterial()->mainTexture(), nullptr);
     EXPECT_EQ(renderer->sharedMaterial()->mainTexture()->width(), 2);
-    EXPECT_EQ(renderer->textureAsset().get(), Resources::Load<Texture2D>("Textures/Dots"));
+    EXPECT_EQ(renderer->textureAsset().get(), Resources::Load<Texture2D>("Textures/Dots").get());
     EXPECT_EQ(renderer->sortingOrder(), 3);
     const GameObject* block = stage->transform()->Find("Block")->gameObject();
     EXPECT_TRUE(ReadField<bool>(block, "BoxCollider", "isTrigger"));
@@ -225,7 +226,7 @@ TEST_F(EngineComponentsTest, TemplateFieldsArriveOnEveryComponent) {
     ASSERT_NE(music->clip(), nullptr);
     EXPECT_NEAR(music->clip()->length(), 0.5f, 1e-4f);
     EXPECT_EQ(music->clip()->name(), "Beep");
-    EXPECT_EQ(music->clipAsset().get(), Resources::Load<AudioClip>("Sounds/Beep"));
+    EXPECT_EQ(music->clipAsset().get(), Resources::Load<AudioClip>("Sounds/Beep").get());
     EXPECT_TRUE(music->loop());
     EXPECT_FLOAT_EQ(music->volume(), 0.4f);
     EXPECT_TRUE(music->mute());
@@ -359,22 +360,23 @@ TEST_F(EngineComponentsTest, AudioClipsAndTexturesLoadFromTheFolderAndFromBundle
     AssetBundle* bundle = AssetBundle::LoadFromFile(bundlePath, &error);
     ASSERT_NE(bundle, nullptr) << error;
 
-    AudioClip* fromFolder = Resources::Load<AudioClip>("Sounds/Beep", &error);
+    std::shared_ptr<AudioClip> fromFolder = Resources::Load<AudioClip>("Sounds/Beep", &error);
     ASSERT_NE(fromFolder, nullptr) << error;
-    AudioClip* fromBundle = bundle->LoadAsset<AudioClip>("Sounds/Beep", &error);
+    std::shared_ptr<AudioClip> fromBundle = bundle->LoadAsset<AudioClip>("Sounds/Beep", &error);
     ASSERT_NE(fromBundle, nullptr) << error;
     // The folder's clip streams from its file; the bundle's keeps its bytes.
     EXPECT_EQ(fromFolder->sourcePath(), Path("Sounds/Beep.wav"));
     EXPECT_EQ(fromFolder->data(), nullptr);
     EXPECT_TRUE(fromBundle->sourcePath().empty());
     ASSERT_NE(fromBundle->data(), nullptr);
-    for (AudioClip* clip : {fromFolder, fromBundle}) {
+    for (AudioClip* clip : {fromFolder.get(), fromBundle.get()}) {
         EXPECT_EQ(clip->name(), "Beep");
         EXPECT_NEAR(clip->length(), 0.5f, 1e-4f);
         EXPECT_EQ(clip->frequency(), 8000);
     }
 
-    for (Texture2D* texture : {Resources::Load<Texture2D>("Textures/Dots", &error), bundle->LoadAsset<Texture2D>("Textures/Dots", &error)}) {
+    for (const std::shared_ptr<Texture2D>& texture :
+         {Resources::Load<Texture2D>("Textures/Dots", &error), bundle->LoadAsset<Texture2D>("Textures/Dots", &error)}) {
         ASSERT_NE(texture, nullptr) << error;
         EXPECT_EQ(texture->name(), "Dots");
         ASSERT_EQ(texture->width(), 2);
@@ -391,13 +393,73 @@ TEST_F(EngineComponentsTest, AudioClipsAndTexturesLoadFromTheFolderAndFromBundle
     EXPECT_FALSE(error.empty());
 }
 
+// Assets are shared, not copied: a source or a material holds the asset itself, and whoever holds it
+// keeps it (memory and data) after its bundle is unloaded, however it was unloaded.
+TEST_F(EngineComponentsTest, HoldersShareABundlesAssetsAndKeepThemAfterTheBundleIsUnloaded) {
+    Write("bundle/Sounds/Beep.wav", Wav(4000, 8000));  // 0.5 s
+    Write("bundle/Textures/Dots.png", Png());
+    const std::string bundlePath = dir_.file("sounds.bundle");
+    ASSERT_TRUE(AssetBundleWriter::Write("sounds", dir_.file("bundle"), bundlePath).success);
+    for (bool unloadAll : {false, true}) {
+        SCOPED_TRACE(unloadAll ? "Unload(true)" : "Unload(false)");
+        std::string error;
+        AssetBundle* bundle = AssetBundle::LoadFromFile(bundlePath, &error);
+        ASSERT_NE(bundle, nullptr) << error;
+        std::weak_ptr<AudioClip> clipWatch;
+        std::weak_ptr<Texture2D> textureWatch;
+        {
+            std::shared_ptr<AudioClip> clip = bundle->LoadAsset<AudioClip>("Sounds/Beep", &error);
+            ASSERT_NE(clip, nullptr) << error;
+            clipWatch = clip;
+            Ref<Texture2D> textureRef(bundle->LoadAsset<Texture2D>("Textures/Dots", &error));
+            ASSERT_TRUE(textureRef) << error;
+            textureWatch = SharedFrom(textureRef);
+
+            auto* source = GameObject::Create("Music")->AddComponent<AudioSource>();
+            source->set_clip(clip);
+            source->set_loop(true);
+            auto* renderer = GameObject::Create("Block")->AddComponent<MeshRenderer>();
+            renderer->set_textureAsset(textureRef);
+            EXPECT_EQ(source->clip().get(), clip.get()) << "the source plays the asset, not a copy";
+            EXPECT_EQ(renderer->sharedMaterial()->mainTexture().get(), textureRef.get());
+            EXPECT_EQ(SharedFrom(textureRef), bundle->LoadAsset<Texture2D>("Textures/Dots"));
+            clip.reset();  // from here only the source (and the bundle until unloaded) hold it
+
+            source->Play();
+            Engine::Instance().Step(0.1f);
+            bundle->Unload(unloadAll);
+            EXPECT_EQ(static_cast<bool>(textureRef), !unloadAll) << "Unload(true) empties the Refs";
+            Engine::Instance().Step(0.1f);  // the bundle itself is freed here
+            EXPECT_EQ(Resources::UnloadUnusedAssets(), 0) << "held assets are in use";
+            Engine::Instance().Step(0.1f);
+
+            ASSERT_FALSE(clipWatch.expired());
+            ASSERT_FALSE(textureWatch.expired());
+            EXPECT_TRUE(source->isPlaying());
+            EXPECT_NEAR(source->time(), 0.3f, 0.02f);
+            EXPECT_NEAR(source->clip()->length(), 0.5f, 1e-4f);
+            ASSERT_NE(source->clip()->data(), nullptr);
+            ExpectColor(renderer->sharedMaterial()->mainTexture()->GetPixel(0, 0), Color::blue());
+
+            // The holders let go: the assets go (an Unload(false) one stays kept while a Ref points at it).
+            Object::Destroy(source->gameObject());
+            Object::Destroy(renderer->gameObject());
+            Engine::Instance().Step(0.1f);
+            textureRef.reset();
+            Resources::UnloadUnusedAssets();
+        }
+        EXPECT_TRUE(clipWatch.expired());
+        EXPECT_TRUE(textureWatch.expired());
+    }
+}
+
 TEST_F(EngineComponentsTest, TheFirstLevelsMusicLoadsByPath) {
     const std::string resources = std::string(CADENZO_BUILD_DIR) + "/resources";
     if (!std::filesystem::exists(resources + "/Audios/Minuet.ogg"))
         GTEST_SKIP() << resources << "/Audios/Minuet.ogg is not built (build the cadenzo_resources target)";
     Resources::SetRoot(resources);
     std::string error;
-    AudioClip* clip = Resources::Load<AudioClip>("Audios/Minuet", &error);
+    std::shared_ptr<AudioClip> clip = Resources::Load<AudioClip>("Audios/Minuet", &error);
     ASSERT_NE(clip, nullptr) << error;
     EXPECT_NEAR(clip->length(), 74.6, 0.1);
     EXPECT_EQ(clip->sourcePath(), resources + "/Audios/Minuet.ogg");

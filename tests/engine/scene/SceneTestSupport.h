@@ -16,7 +16,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/TextAsset.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/scene/SceneLoader.h"
 #include "support/TempDir.h"
 

@@ -45,3 +45,16 @@ TEST(GameConfigTest, AddressesComeFromTheSettingsAndPathsFromTheDataFolder) {
     EXPECT_EQ(GameConfig::dailySongPatch(), dir.str() + "/GameData/DailySongList.json");
     GameConfig::Configure({});
 }
+
+TEST(GameConfigTest, PathsFollowTheDataFolderWhenItChangesAfterAFirstRead) {
+    testing_support::TempDir first, second;
+    engine::Application::SetPersistentDataPath(first.str());
+    EXPECT_EQ(GameConfig::saveDataURL(), first.str() + "/SaveData/");
+    EXPECT_EQ(GameConfig::versionPatch(), first.str() + "/SaveData/VelloraVersion.json");
+    EXPECT_EQ(GameConfig::dailySongPatch(), first.str() + "/GameData/DailySongList.json");
+
+    engine::Application::SetPersistentDataPath(second.str());
+    EXPECT_EQ(GameConfig::saveDataURL(), second.str() + "/SaveData/");
+    EXPECT_EQ(GameConfig::versionPatch(), second.str() + "/SaveData/VelloraVersion.json");
+    EXPECT_EQ(GameConfig::dailySongPatch(), second.str() + "/GameData/DailySongList.json");
+}

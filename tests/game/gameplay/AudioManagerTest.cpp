@@ -7,6 +7,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/SceneManager.h"
+#include "engine/resources/Resources.h"
 #include "game/gameplay/AudioManager.h"
 #include "game/gameplay/GameManager.h"
 
@@ -42,6 +43,7 @@ TEST_F(AudioManagerTest, EffectsOffMakeNoSourceAndTheFirstPlayAfterSwitchingOnDo
     engine::AudioSource* tap = audio()->audioDict["tap"].get();
     EXPECT_EQ(sources(), 1u);
     ASSERT_NE(tap->clip(), nullptr) << "the clip from Audios/Effs/tap";
+    EXPECT_EQ(tap->clip(), engine::Resources::Load<engine::AudioClip>("Audios/Effs/tap")) << "the asset, not a copy";
     EXPECT_GT(tap->clip()->length(), 0.0f);
     EXPECT_TRUE(tap->isPlaying());
     EXPECT_FALSE(tap->loop());
@@ -121,6 +123,7 @@ TEST_F(AudioManagerTest, LoadMusicReplacesTheMusicSource) {
     ASSERT_TRUE(audio()->BGM);
     EXPECT_NE(audio()->BGM.get(), first);
     ASSERT_NE(audio()->BGM->clip(), nullptr) << "the clip from Audios/Canon";
+    EXPECT_EQ(audio()->BGM->clip(), engine::Resources::Load<engine::AudioClip>("Audios/Canon")) << "the asset itself";
     EXPECT_GT(audio()->BGM->clip()->length(), 10.0f);
     Frame();
     EXPECT_EQ(sources(), 1u);

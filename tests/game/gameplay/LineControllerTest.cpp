@@ -218,6 +218,7 @@ TEST_F(LineControllerTest, SkinsDressTheLineAndThePlainLookTakesTheLevelColour) 
     EXPECT_EQ(skin->transform()->localPosition(), (Vector3{0, 0.25f, 0}));
     EXPECT_FALSE(line->GetComponent<engine::MeshRenderer>()->enabled());
     ASSERT_NE(tailMaterial->mainTexture(), nullptr);
+    EXPECT_EQ(tailMaterial->mainTexture(), catTexture) << "the material shares the texture asset, no copy";
     EXPECT_EQ(tailMaterial->mainTexture()->GetPixel(0, 0), catTexture->GetPixel(0, 0));
 
     PlayerLocalData::ModifUseSkin(0);
@@ -413,6 +414,8 @@ TEST_F(LineControllerTest, CrownsCountOnlyWhenTakenOrLeftWhileRunning) {
 TEST_F(LineControllerTest, MusicFollowsTheRunClockWithinATenthOfASecond) {
     Floor(-2, 400);
     MakeLine();
+    ASSERT_TRUE(AudioManager::Instance()->BGM);
+    EXPECT_EQ(AudioManager::Instance()->BGM->clip(), music) << "the level's clip asset itself, no copy";
     gm()->gameStart();
     float worst = 0;
     for (int i = 0; i < 120; ++i) {

@@ -15,7 +15,7 @@
 #include "engine/math/Random.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "game/gameplay/props/Bounce.h"
 #include "game/gameplay/props/ChangColor.h"
 #include "game/gameplay/props/CloudProps.h"

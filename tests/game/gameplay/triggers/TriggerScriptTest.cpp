@@ -16,7 +16,7 @@
 #include "engine/anim/AnimatorController.h"
 #include "engine/math/Quaternion.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/tween/Ease.h"
 #include "game/gameplay/props/LineAnimation.h"
 #include "game/gameplay/triggers/LevelFixture.h"

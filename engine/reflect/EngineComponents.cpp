@@ -3,7 +3,7 @@
 // the list is what keeps those registrations from being dropped when the engine is linked as a
 // static library (see ComponentRegistry.h).
 
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 namespace engine {
 

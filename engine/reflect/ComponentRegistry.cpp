@@ -1,4 +1,4 @@
-#include "engine/scene/ComponentRegistry.h"
+#include "engine/reflect/ComponentRegistry.h"
 
 #include <cxxabi.h>
 

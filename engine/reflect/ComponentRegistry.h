@@ -20,7 +20,7 @@
 // The list is what keeps registrations alive in static libraries: an object file that nothing
 // references is dropped by the linker, static initialisers and all, and a component that only scene
 // files name is referenced by nothing else. The engine's own list (RegisterEngineComponents, in
-// engine/scene/EngineComponents.cpp) runs on first use of the registry. Both macros are used inside
+// engine/reflect/EngineComponents.cpp) runs on first use of the registry. Both macros are used inside
 // the component's namespace, with the unqualified class name.
 
 #include <functional>
@@ -34,7 +34,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
-#include "engine/scene/FieldType.h"
+#include "engine/reflect/FieldType.h"
 
 namespace engine {
 
@@ -173,7 +173,7 @@ private:
     std::vector<Registration> registrations_;
 };
 
-/// The engine library's components (engine/scene/EngineComponents.cpp).
+/// The engine library's components (engine/reflect/EngineComponents.cpp).
 void RegisterEngineComponents(ComponentRegistry& registry);
 
 template <class T>
