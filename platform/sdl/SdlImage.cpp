@@ -65,8 +65,9 @@ engine::ImageDecodeResult SdlImage::LoadFile(const std::string& path) {
 }
 
 engine::ImageDecodeResult SdlImage::LoadBytes(std::span<const uint8_t> bytes, std::string name) {
-    // SDL_image guesses the format from the bytes (TGA from almost any); only what InspectImage
-    // agreed on, within the size caps, is handed to it, and as that format alone.
+    // SDL_image picks a decoder from the bytes or, for formats without a signature (TGA), from the
+    // file's extension: it is handed only what InspectImage passed, within the size caps, and told
+    // which one format to read it as.
     const engine::ImageInfo info = engine::InspectImage(bytes, name);
     if (!info.success) return {false, info.error, nullptr};
     EnsureInit();
