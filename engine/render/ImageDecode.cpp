@@ -64,6 +64,63 @@ std::string extensionOf(std::string_view name) {
     return ext;
 }
 
+// stb_image 2.27 trusts two things in a JPEG that it must not: a Huffman table (DHT) may list more
+// than 256 codes, which it writes past its tables, and a component's sampling factors may not
+// divide the largest ones, which overruns its planes. Every marker segment is walked here, between
+// and after scans as well (progressive files put tables there), and such files are refused.
+bool checkJpegSegments(std::span<const uint8_t> b, std::string* error) {
+    auto be16 = [&](size_t at) { return static_cast<size_t>(b[at]) << 8 | b[at + 1]; };
+    size_t i = 2;
+    while (i < b.size()) {
+        if (b[i] != 0xFF) {  // entropy-coded data, or padding that the decoder skips too
+            ++i;
+            continue;
+        }
+        while (i < b.size() && b[i] == 0xFF) ++i;
+        if (i >= b.size()) break;
+        const uint8_t marker = b[i++];
+        // Stuffed zero, restart markers, TEM, SOI and EOI carry no segment.
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) continue;
+        if (i + 2 > b.size()) break;
+        const size_t length = be16(i);
+        if (length < 2 || i + length > b.size()) break;  // a truncated file: the decoder refuses it
+        const size_t end = i + length;
+        if (marker == 0xC4) {
+            for (size_t t = i + 2; t < end;) {
+                if (t + 17 > end) {
+                    *error = "a JPEG Huffman table runs past its segment";
+                    return false;
+                }
+                size_t codes = 0;
+                for (size_t k = 1; k <= 16; ++k) codes += b[t + k];
+                if ((b[t] >> 4) > 1 || (b[t] & 15) > 3 || codes > 256 || t + 17 + codes > end) {
+                    *error = "a JPEG Huffman table is malformed";
+                    return false;
+                }
+                t += 17 + codes;
+            }
+        } else if (marker >= 0xC0 && marker <= 0xC2 && length >= 8) {
+            const size_t components = b[i + 7];
+            if (8 + 3 * components == length) {
+                int hMax = 1, vMax = 1;
+                for (size_t c = 0; c < components; ++c) {
+                    hMax = std::max(hMax, b[i + 9 + 3 * c] >> 4);
+                    vMax = std::max(vMax, b[i + 9 + 3 * c] & 15);
+                }
+                for (size_t c = 0; c < components; ++c) {
+                    const int h = b[i + 9 + 3 * c] >> 4, v = b[i + 9 + 3 * c] & 15;
+                    if (h == 0 || v == 0 || hMax % h != 0 || vMax % v != 0) {
+                        *error = "a JPEG component's sampling factors do not divide the largest ones";
+                        return false;
+                    }
+                }
+            }
+        }
+        i = end;
+    }
+    return true;
+}
+
 struct RestoreCap {
     ~RestoreCap() { decodeAllocationCap = std::numeric_limits<size_t>::max(); }
 };
@@ -110,6 +167,7 @@ ImageInfo InspectImage(std::span<const uint8_t> bytes, std::string_view name) {
     // A PNG's size is the first thing after its signature. stb_image refuses some huge sizes itself,
     // but with a message that does not say why.
     constexpr uint8_t kIhdr[] = {'I', 'H', 'D', 'R'};
+    if (info.format == ImageFormat::Jpeg && !checkJpegSegments(bytes, &info.error)) return info;
     if (info.format == ImageFormat::Png && bytes.size() >= 24 && std::equal(kIhdr, kIhdr + 4, bytes.begin() + 12)) {
         auto be32 = [&](size_t at) {
             return uint64_t{bytes[at]} << 24 | uint64_t{bytes[at + 1]} << 16 | uint64_t{bytes[at + 2]} << 8 | bytes[at + 3];

@@ -69,6 +69,33 @@ Bytes withStatedSize(Bytes picture, uint32_t w, uint32_t h) {
     return picture;
 }
 
+/// The offset of the first segment with `marker` (after its 0xFF), or 0.
+size_t findMarker(const Bytes& b, uint8_t marker) {
+    for (size_t i = 2; i + 1 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == marker) return i + 1;
+    return 0;
+}
+
+/// A JPEG whose first Huffman table lists 256 + 255 codes in its 16-bit row.
+Bytes withOverfullHuffmanTable(Bytes picture) {
+    const size_t dht = findMarker(picture, 0xC4);
+    EXPECT_NE(dht, 0u);
+    picture[dht + 3 + 16] = 255;  // marker, length (2), class and id, then 16 counts
+    picture[dht + 3 + 15] = 255;
+    return picture;
+}
+
+/// A JPEG whose first two components sample 2 and 3 across: 3 is then the largest, and 2 does not
+/// divide it.
+Bytes withUnevenSampling(Bytes picture) {
+    const size_t sof = findMarker(picture, 0xC0);
+    EXPECT_NE(sof, 0u);
+    EXPECT_EQ(picture[sof + 8], 3);  // components; each is an id, then sampling, then its table
+    picture[sof + 10] = 0x22;
+    picture[sof + 13] = 0x31;
+    return picture;
+}
+
 TEST(ImageDecodeTest, PicturesDecodeAsTheFormatTheirNameAndBytesAgreeOn) {
     struct Case {
         const char* label;
@@ -92,6 +119,11 @@ TEST(ImageDecodeTest, PicturesDecodeAsTheFormatTheirNameAndBytesAgreeOn) {
         {"text", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}, "a.png", "the data is not a PNG or JPEG picture"},
         {"nothing", Bytes{}, "a.png", "no picture data"},
         {"a PNG signature alone", Bytes(pngSignature.begin(), pngSignature.begin() + 8), "a.png", "unreadable PNG header"},
+        // Both would make the decoder write past its tables or planes.
+        {"a JPEG Huffman table of 510 codes", withOverfullHuffmanTable(jpeg(16, 8)), "a.jpg",
+         "a JPEG Huffman table is malformed"},
+        {"JPEG sampling factors 2 and 3", withUnevenSampling(jpeg(16, 8)), "a.jpg",
+         "a JPEG component's sampling factors do not divide the largest ones"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
