@@ -466,7 +466,8 @@ private:
         }
         for (const auto& c : go->components()) {
             if (c->IsDestroyed() || !type.accepts(c.get())) continue;
-            if (wanted && std::type_index(typeid(*c)) != wanted->type) continue;
+            const Component& component = *c;
+            if (wanted && std::type_index(typeid(component)) != wanted->type) continue;
             type.setRef(value, c.get());
             return true;
         }
