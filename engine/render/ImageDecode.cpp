@@ -69,7 +69,8 @@ std::string extensionOf(std::string_view name) {
 // divide the largest ones, which overruns its planes. Every marker segment is walked here, between
 // and after scans as well (progressive files put tables there), and such files are refused.
 bool checkJpegSegments(std::span<const uint8_t> b, std::string* error) {
-    auto be16 = [&](size_t at) { return static_cast<size_t>(b[at]) << 8 | b[at + 1]; };
+    // Past the end the decoder reads zeros, and so does this.
+    auto at = [&](size_t k) -> size_t { return k < b.size() ? b[k] : 0; };
     size_t i = 2;
     while (i < b.size()) {
         if (b[i] != 0xFF) {  // entropy-coded data, or padding that the decoder skips too
@@ -81,38 +82,31 @@ bool checkJpegSegments(std::span<const uint8_t> b, std::string* error) {
         const uint8_t marker = b[i++];
         // Stuffed zero, restart markers, TEM, SOI and EOI carry no segment.
         if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) continue;
-        if (i + 2 > b.size()) break;
-        const size_t length = be16(i);
-        if (length < 2 || i + length > b.size()) break;  // a truncated file: the decoder refuses it
+        const size_t length = at(i) << 8 | at(i + 1);
+        if (length < 2) break;  // the decoder refuses it
         const size_t end = i + length;
         if (marker == 0xC4) {
             for (size_t t = i + 2; t < end;) {
-                if (t + 17 > end) {
-                    *error = "a JPEG Huffman table runs past its segment";
-                    return false;
-                }
                 size_t codes = 0;
-                for (size_t k = 1; k <= 16; ++k) codes += b[t + k];
-                if ((b[t] >> 4) > 1 || (b[t] & 15) > 3 || codes > 256 || t + 17 + codes > end) {
+                for (size_t k = 1; k <= 16; ++k) codes += at(t + k);
+                if ((at(t) >> 4) > 1 || (at(t) & 15) > 3 || codes > 256 || t + 17 + codes > end) {
                     *error = "a JPEG Huffman table is malformed";
                     return false;
                 }
                 t += 17 + codes;
             }
-        } else if (marker >= 0xC0 && marker <= 0xC2 && length >= 8) {
-            const size_t components = b[i + 7];
-            if (8 + 3 * components == length) {
-                int hMax = 1, vMax = 1;
-                for (size_t c = 0; c < components; ++c) {
-                    hMax = std::max(hMax, b[i + 9 + 3 * c] >> 4);
-                    vMax = std::max(vMax, b[i + 9 + 3 * c] & 15);
-                }
-                for (size_t c = 0; c < components; ++c) {
-                    const int h = b[i + 9 + 3 * c] >> 4, v = b[i + 9 + 3 * c] & 15;
-                    if (h == 0 || v == 0 || hMax % h != 0 || vMax % v != 0) {
-                        *error = "a JPEG component's sampling factors do not divide the largest ones";
-                        return false;
-                    }
+        } else if (marker >= 0xC0 && marker <= 0xC2) {
+            const size_t components = at(i + 7);
+            int hMax = 1, vMax = 1;
+            for (size_t c = 0; c < components; ++c) {
+                hMax = std::max(hMax, static_cast<int>(at(i + 9 + 3 * c) >> 4));
+                vMax = std::max(vMax, static_cast<int>(at(i + 9 + 3 * c) & 15));
+            }
+            for (size_t c = 0; c < components; ++c) {
+                const int h = static_cast<int>(at(i + 9 + 3 * c) >> 4), v = static_cast<int>(at(i + 9 + 3 * c) & 15);
+                if (h == 0 || v == 0 || hMax % h != 0 || vMax % v != 0) {
+                    *error = "a JPEG component's sampling factors do not divide the largest ones";
+                    return false;
                 }
             }
         }

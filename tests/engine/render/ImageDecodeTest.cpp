@@ -85,6 +85,13 @@ Bytes withOverfullHuffmanTable(Bytes picture) {
     return picture;
 }
 
+/// The same, cut off after the counts: the decoder reads zeros past the end and goes on.
+Bytes withOverfullHuffmanTableAtTheEnd(Bytes picture) {
+    picture = withOverfullHuffmanTable(picture);
+    picture.resize(findMarker(picture, 0xC4) + 3 + 17);
+    return picture;
+}
+
 /// A JPEG whose first two components sample 2 and 3 across: 3 is then the largest, and 2 does not
 /// divide it.
 Bytes withUnevenSampling(Bytes picture) {
@@ -121,6 +128,8 @@ TEST(ImageDecodeTest, PicturesDecodeAsTheFormatTheirNameAndBytesAgreeOn) {
         {"a PNG signature alone", Bytes(pngSignature.begin(), pngSignature.begin() + 8), "a.png", "unreadable PNG header"},
         // Both would make the decoder write past its tables or planes.
         {"a JPEG Huffman table of 510 codes", withOverfullHuffmanTable(jpeg(16, 8)), "a.jpg",
+         "a JPEG Huffman table is malformed"},
+        {"a JPEG Huffman table of 510 codes cut off by the end", withOverfullHuffmanTableAtTheEnd(jpeg(16, 8)), "a.jpg",
          "a JPEG Huffman table is malformed"},
         {"JPEG sampling factors 2 and 3", withUnevenSampling(jpeg(16, 8)), "a.jpg",
          "a JPEG component's sampling factors do not divide the largest ones"},
