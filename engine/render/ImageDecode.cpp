@@ -64,13 +64,16 @@ std::string extensionOf(std::string_view name) {
     return ext;
 }
 
-// stb_image 2.27 trusts two things in a JPEG that it must not: a Huffman table (DHT) may list more
-// than 256 codes, which it writes past its tables, and a component's sampling factors may not
-// divide the largest ones, which overruns its planes. Every marker segment is walked here, between
-// and after scans as well (progressive files put tables there), and such files are refused.
+// stb_image 2.27 trusts three things in a JPEG that it must not: a Huffman table (DHT) may list more
+// than 256 codes, which it writes past its tables; a scan may use a Huffman table that was never
+// defined, which it reads as if it were; a component's sampling factors may not divide the largest
+// ones, which overruns its planes. Every marker segment is walked here, between and after scans as
+// well (progressive files put tables there), and such files are refused.
 bool checkJpegSegments(std::span<const uint8_t> b, std::string* error) {
     // Past the end the decoder reads zeros, and so does this.
     auto at = [&](size_t k) -> size_t { return k < b.size() ? b[k] : 0; };
+    bool defined[2][4] = {};  // Huffman tables by class (DC, AC) and number
+    bool progressive = false;
     size_t i = 2;
     while (i < b.size()) {
         if (b[i] != 0xFF) {  // entropy-coded data, or padding that the decoder skips too
@@ -93,9 +96,26 @@ bool checkJpegSegments(std::span<const uint8_t> b, std::string* error) {
                     *error = "a JPEG Huffman table is malformed";
                     return false;
                 }
+                defined[at(t) >> 4][at(t) & 15] = true;
                 t += 17 + codes;
             }
+        } else if (marker == 0xDA) {
+            // A sequential scan decodes with both tables of each component; a progressive one with
+            // the DC table in a first DC scan and the AC table in an AC scan.
+            const size_t components = at(i + 2);
+            const size_t spectralStart = at(i + 3 + 2 * components), approximationHigh = at(i + 5 + 2 * components) >> 4;
+            const bool usesDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
+            const bool usesAc = !progressive || spectralStart > 0;
+            for (size_t c = 0; c < components; ++c) {
+                const size_t tables = at(i + 4 + 2 * c);
+                const size_t dc = tables >> 4, ac = tables & 15;
+                if ((usesDc && (dc > 3 || !defined[0][dc])) || (usesAc && (ac > 3 || !defined[1][ac]))) {
+                    *error = "a JPEG scan uses a Huffman table that is not defined";
+                    return false;
+                }
+            }
         } else if (marker >= 0xC0 && marker <= 0xC2) {
+            progressive = marker == 0xC2;
             const size_t components = at(i + 7);
             int hMax = 1, vMax = 1;
             for (size_t c = 0; c < components; ++c) {

@@ -92,6 +92,14 @@ Bytes withOverfullHuffmanTableAtTheEnd(Bytes picture) {
     return picture;
 }
 
+/// A JPEG whose scan decodes its first component with Huffman tables 3, which it never defines.
+Bytes withUndefinedHuffmanTables(Bytes picture) {
+    const size_t sos = findMarker(picture, 0xDA);
+    EXPECT_NE(sos, 0u);
+    picture[sos + 5] = 0x33;  // marker, length (2), components, then each: id, tables
+    return picture;
+}
+
 /// A JPEG whose first two components sample 2 and 3 across: 3 is then the largest, and 2 does not
 /// divide it.
 Bytes withUnevenSampling(Bytes picture) {
@@ -131,6 +139,8 @@ TEST(ImageDecodeTest, PicturesDecodeAsTheFormatTheirNameAndBytesAgreeOn) {
          "a JPEG Huffman table is malformed"},
         {"a JPEG Huffman table of 510 codes cut off by the end", withOverfullHuffmanTableAtTheEnd(jpeg(16, 8)), "a.jpg",
          "a JPEG Huffman table is malformed"},
+        {"a JPEG scan with undefined Huffman tables", withUndefinedHuffmanTables(jpeg(16, 8)), "a.jpg",
+         "a JPEG scan uses a Huffman table that is not defined"},
         {"JPEG sampling factors 2 and 3", withUnevenSampling(jpeg(16, 8)), "a.jpg",
          "a JPEG component's sampling factors do not divide the largest ones"},
     };
