@@ -61,13 +61,13 @@ bool ZipArchive::CheckSizes(const ResourceLimits& limits, std::string* error) co
                          std::to_string(limits.maxBundleEntryBytes) + " bytes per entry";
             return false;
         }
-        total += size;  // each term is capped, so the sum cannot wrap for any real entry count
-        if (total > limits.maxBundleTotalBytes) {
+        if (size > limits.maxBundleTotalBytes - total) {  // total + size over the limit, without wrapping
             if (error)
                 *error = "the entries are over " + std::to_string(limits.maxBundleTotalBytes) +
                          " bytes uncompressed in all, the limit per bundle";
             return false;
         }
+        total += size;
     }
     return true;
 }
