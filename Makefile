@@ -8,7 +8,7 @@ BUILD_DIR := $(if $(filter ci,$(PRESET)),build-ci,build)
 JOBS ?= $(shell nproc)
 PLAY_ARGS ?=
 
-.PHONY: play test build configure deps asan tsan bench format format-check tidy clean
+.PHONY: play test build configure deps asan tsan fuzz bench format format-check tidy clean
 
 play: build
 	./$(BUILD_DIR)/cadenzo $(PLAY_ARGS)
@@ -38,6 +38,25 @@ TSAN_TESTS := Loom|DownloadMgr|Downloader|Fetch|WebRequest|HttpClient|PlayerPref
 tsan: deps
 	cmake --preset tsan && cmake --build --preset tsan -j $(JOBS) --target engine_tests game_tests save_soak \
 	  && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
+
+# libFuzzer targets (tests/fuzz, clang only), in build-fuzz: each runs FUZZ_SECONDS on one core,
+# FUZZ_JOBS at a time, from its seed corpus (tests/fuzz/corpus/<name>). Inputs it finds are kept in
+# build-fuzz/corpus/<name>, crashing ones in build-fuzz/crashes/<name>, its output in build-fuzz/fuzz-<name>.log.
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS ?= 4
+FUZZ_TARGETS := record account_answer bundle scene picture chart
+fuzz: deps
+	@command -v clang++ > /dev/null || { echo "fuzz: clang++ is missing (scripts/install-deps installs clang)"; exit 1; }
+	cmake --preset fuzz && cmake --build --preset fuzz -j $(JOBS)
+	@$(MAKE) --no-print-directory -k -j $(FUZZ_JOBS) $(addprefix fuzz-run-,$(FUZZ_TARGETS))
+
+fuzz-run-%:
+	@mkdir -p build-fuzz/corpus/$* build-fuzz/crashes/$*
+	@echo "fuzz $*: running for $(FUZZ_SECONDS) s"
+	@./build-fuzz/tests/fuzz/fuzz_$* -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  -artifact_prefix=build-fuzz/crashes/$*/ build-fuzz/corpus/$* tests/fuzz/corpus/$* > build-fuzz/fuzz-$*.log 2>&1 \
+	  && echo "fuzz $*: no crash; $$(grep -m1 -o 'number_of_executed_units: [0-9]*' build-fuzz/fuzz-$*.log)" \
+	  || { tail -n 40 build-fuzz/fuzz-$*.log; echo "fuzz $*: FAILED (build-fuzz/fuzz-$*.log, build-fuzz/crashes/$*/)"; exit 1; }
 
 bench: build
 	./$(BUILD_DIR)/bench/bench_engine --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/Debug.h"
+#include "engine/core/Json.h"
 #include "engine/resources/AssetKinds.h"
+#include "engine/resources/ResourceLimits.h"
 #include "engine/resources/detail/BundleScope.h"
 #include "engine/resources/detail/ResourceSystem.h"
 #include "engine/reflect/FieldType.h"
@@ -40,9 +40,36 @@ std::shared_ptr<ZipArchive> ZipArchive::Open(std::vector<uint8_t> bytes, std::st
         if (!name) continue;
         std::string s = name;
         if (s.empty() || s.back() == '/') continue;
-        if (a->index_.emplace(s, static_cast<uint64_t>(i)).second) a->names_.push_back(s);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(a->zip_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+            if (error) *error = s + ": the entry's size is unreadable";
+            return nullptr;
+        }
+        if (a->index_.emplace(s, Entry{static_cast<uint64_t>(i), st.size}).second) a->names_.push_back(s);
     }
     return a;
+}
+
+bool ZipArchive::CheckSizes(const ResourceLimits& limits, std::string* error) const {
+    uint64_t total = 0;
+    for (const std::string& name : names_) {
+        const uint64_t size = index_.at(name).size;
+        if (size > limits.maxBundleEntryBytes) {
+            if (error)
+                *error = "the entry '" + name + "' is " + std::to_string(size) + " bytes uncompressed, over the limit of " +
+                         std::to_string(limits.maxBundleEntryBytes) + " bytes per entry";
+            return false;
+        }
+        if (size > limits.maxBundleTotalBytes - total) {  // total + size over the limit, without wrapping
+            if (error)
+                *error = "the entries are over " + std::to_string(limits.maxBundleTotalBytes) +
+                         " bytes uncompressed in all, the limit per bundle";
+            return false;
+        }
+        total += size;
+    }
+    return true;
 }
 
 ZipArchive::~ZipArchive() {
@@ -55,23 +82,50 @@ bool ZipArchive::Read(const std::string& entry, std::string* out, std::string* e
         if (error) *error = entry + ": no such entry";
         return false;
     }
+    // The stated size is the most that is read: a header that understates it cannot make a small
+    // archive inflate into gigabytes, and one that overstates it fails at the CRC check.
+    const uint64_t size = it->second.size;
+    const uint64_t cap = ResourceLimits::Get().maxBundleEntryBytes;
+    if (size > cap) {
+        if (error)
+            *error = entry + ": " + std::to_string(size) + " bytes uncompressed, over the limit of " + std::to_string(cap) +
+                     " bytes per entry";
+        return false;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
-    zip_file_t* f = zip_fopen_index(zip_, it->second, 0);
+    zip_file_t* f = zip_fopen_index(zip_, it->second.index, 0);
     if (!f) {
         if (error) *error = entry + ": " + zip_strerror(zip_);
         return false;
     }
-    // Read to the end rather than trusting the size in a possibly damaged header; libzip checks
-    // the CRC when the end is reached.
     std::string data;
     char buf[64 * 1024];
-    zip_int64_t got;
-    while ((got = zip_fread(f, buf, sizeof(buf))) > 0) data.append(buf, static_cast<size_t>(got));
-    bool ok = got == 0;
-    if (!ok && error) *error = entry + ": " + zip_file_strerror(f);
+    zip_int64_t got = 0;
+    while (data.size() < size) {
+        const uint64_t want = std::min<uint64_t>(sizeof(buf), size - data.size());
+        got = zip_fread(f, buf, want);
+        if (got <= 0) break;
+        data.append(buf, static_cast<size_t>(got));
+    }
+    std::string why;
+    if (got < 0) {
+        why = zip_file_strerror(f);
+    } else if (data.size() < size) {
+        why = "the entry ends before its stated size";
+    } else {
+        // One more byte: the end (where libzip checks the CRC) or data the header does not admit.
+        char extra;
+        got = zip_fread(f, &extra, 1);
+        if (got < 0) why = zip_file_strerror(f);
+        else if (got > 0) why = "the entry holds more than the " + std::to_string(size) + " bytes its header states";
+    }
     zip_fclose(f);
-    if (ok) *out = std::move(data);
-    return ok;
+    if (!why.empty()) {
+        if (error) *error = entry + ": " + why;
+        return false;
+    }
+    *out = std::move(data);
+    return true;
 }
 
 AssetScope* BundleScope::fallback() const { return &ResourceSystem::Get().folder(); }
@@ -111,12 +165,15 @@ AssetBundle* AssetBundle::Open(std::vector<uint8_t> bytes, const std::string& or
     std::string why;
     auto archive = detail::ZipArchive::Open(std::move(bytes), &why);
     if (!archive) return failLoad(origin, "the data is not a bundle (" + why + ")", error);
+    if (!archive->CheckSizes(ResourceLimits::Get(), &why)) return failLoad(origin, why, error);
     std::string manifestText;
-    if (!archive->Read(kManifestName, &manifestText, &why))
+    if (!archive->Has(kManifestName))
         return failLoad(origin, std::string("the data is not a bundle (no ") + kManifestName + ")", error);
-    nlohmann::json manifest = nlohmann::json::parse(manifestText, nullptr, false);
-    if (manifest.is_discarded() || !manifest.is_object())
-        return failLoad(origin, std::string(kManifestName) + " is not a JSON object", error);
+    if (!archive->Read(kManifestName, &manifestText, &why))
+        return failLoad(origin, "the data is not a bundle (" + why + ")", error);
+    nlohmann::json manifest;
+    if (!ParseJson(manifestText, kManifestName, &manifest, &why)) return failLoad(origin, why, error);
+    if (!manifest.is_object()) return failLoad(origin, std::string(kManifestName) + " is not a JSON object", error);
     auto name = manifest.find("name");
     if (name == manifest.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
         return failLoad(origin, std::string(kManifestName) + " names no bundle (\"name\")", error);

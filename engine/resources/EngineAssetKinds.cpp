@@ -44,13 +44,16 @@ void RegisterEngineAssetKinds() {
 
     AssetKinds::Register<Texture2D>(
         "Texture2D", {".png", ".jpg", ".jpeg"}, [](const AssetData& data, std::string* error) -> std::unique_ptr<Texture2D> {
-            ImageDecodeResult r = DecodeImage(Bytes(data.bytes), LastPart(data.path));
+            // The file name, extension and all, so that it must agree with the bytes.
+            ImageDecodeResult r = DecodeImage(Bytes(data.bytes), LastPart(data.fileName));
             if (!r.success) {
                 if (error) *error = r.error;
                 return nullptr;
             }
             // Moves the pixels; only the object's identity is new.
-            return std::make_unique<Texture2D>(std::move(*r.texture));
+            auto texture = std::make_unique<Texture2D>(std::move(*r.texture));
+            texture->set_name(LastPart(data.path));
+            return texture;
         });
 }
 

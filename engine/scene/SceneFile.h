@@ -65,8 +65,9 @@
 // Errors
 //   Anything else (unknown keys, an unknown component type or field, a value of the wrong kind,
 //   a reference that does not resolve, a template or asset that cannot be loaded, unreadable or
-//   invalid JSON, objects nested deeper than 256 levels) fails the whole load with one message that
-//   names the file and the JSON pointer of the value:
+//   invalid JSON, objects nested deeper than 256 levels, JSON nested deeper than those objects need,
+//   template references chained deeper than ResourceLimits::maxTemplateDepth) fails the whole load
+//   with one message that names the file and the JSON pointer of the value:
 //     "scenes/Minuet.scene.json: /objects/3/components/1/fields/speed: expected a number, found a string"
 //   and leaves nothing behind: the objects built so far are destroyed before any of their hooks ran.
 //

@@ -7,7 +7,8 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <limits>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "engine/core/Debug.h"
@@ -55,19 +56,30 @@ engine::ImageDecodeResult FromSurface(SDL_Surface* surface, std::string name) {
 }  // namespace
 
 engine::ImageDecodeResult SdlImage::LoadFile(const std::string& path) {
-    EnsureInit();
-    engine::ImageDecodeResult result = FromSurface(IMG_Load(path.c_str()), std::filesystem::path(path).stem().string());
-    if (!result.success) result.error = path + ": " + result.error;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {false, path + ": the file cannot be read", nullptr};
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Checked against the file's own name; the texture is named after the file alone.
+    engine::ImageDecodeResult result = LoadBytes(bytes, std::filesystem::path(path).filename().string());
+    if (result.success) result.texture->set_name(std::filesystem::path(path).stem().string());
+    else result.error = path + ": " + result.error;
     return result;
 }
 
 engine::ImageDecodeResult SdlImage::LoadBytes(std::span<const uint8_t> bytes, std::string name) {
+    // SDL_image picks a decoder from the bytes or, for formats without a signature (TGA), from the
+    // file's extension: it is handed only what InspectImage passed, within the size caps, and told
+    // which one format to read it as.
+    const engine::ImageInfo info = engine::InspectImage(bytes, name);
+    if (!info.success) return {false, info.error, nullptr};
     EnsureInit();
-    if (bytes.empty()) return {false, "no picture data", nullptr};
-    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return {false, "picture data too large", nullptr};
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (rw == nullptr) return {false, SDL_GetError(), nullptr};
-    return FromSurface(IMG_Load_RW(rw, 1), std::move(name));
+    const char* type = info.format == engine::ImageFormat::Png ? "PNG" : "JPG";
+    engine::ImageDecodeResult result = FromSurface(IMG_LoadTyped_RW(rw, 1, type), engine::ImageTextureName(name));
+    if (result.success && (result.texture->width() != info.width || result.texture->height() != info.height))
+        return {false, "picture size mismatch", nullptr};
+    return result;
 }
 
 bool SdlImage::Decode(engine::Texture2D& texture, std::string* error) {

@@ -1,6 +1,7 @@
 // Pictures decode through SDL_image into textures with their rows bottom-up, from files and
 // from bytes, PNG and JPEG; frames written as PNG read back unchanged, and a file's extension picks
-// the format it is written in.
+// the format it is written in. Only PNG and JPEG are decoded, as the format the name and the bytes
+// agree on, within the size caps.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/sdl/SdlImage.h"
+#include "support/ScopedResourceLimits.h"
 #include "support/TempDir.h"
 
 using engine::Color;
@@ -130,6 +132,84 @@ TEST(SdlImageTest, AFrameIsWrittenInTheFormatItsNameAsksForAndOtherNamesAreRefus
         EXPECT_GT(high.r, 0.8f);
         EXPECT_LT(high.b, 0.2f);
     }
+}
+
+std::vector<uint8_t> jpegBytes(const testing_support::TempDir& dir) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    EXPECT_NE(s, nullptr);
+    const std::string path = dir.file("made.jpg");
+    EXPECT_EQ(IMG_SaveJPG(s, path.c_str(), 90), 0) << IMG_GetError();
+    SDL_FreeSurface(s);
+    return ReadFile(path);
+}
+
+/// 31 bytes with a TGA header claiming 19536 x 17748 pixels (TGA has no signature to check).
+std::vector<uint8_t> fakeTga() {
+    std::vector<uint8_t> b(31, 0);
+    b[2] = 2;
+    b[12] = 19536 & 0xFF, b[13] = 19536 >> 8;
+    b[14] = 17748 & 0xFF, b[15] = 17748 >> 8;
+    b[16] = 24;
+    return b;
+}
+
+TEST(SdlImageTest, OnlyWhatTheNameAndTheBytesAgreeOnIsDecoded) {
+    testing_support::TempDir dir;
+    const std::vector<uint8_t> jpeg = jpegBytes(dir);
+    auto picture = Texture2D::FromPixels(2, 2, std::vector<uint8_t>(16, 200), "p");
+    ASSERT_TRUE(SdlImage::WritePng(*picture, dir.file("made.png")).success);
+    const std::vector<uint8_t> png = ReadFile(dir.file("made.png"));
+
+    struct Case {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        const char* error;  // nullptr: decodes
+    };
+    const Case cases[] = {
+        {"photo.jpg", jpeg, nullptr},
+        {"icon.png", png, nullptr},
+        {"photo.png", jpeg, "the name says PNG but the data is JPEG"},
+        {"icon.jpeg", png, "the name says JPEG but the data is PNG"},
+        {"huge.png", fakeTga(), "the data is not a PNG or JPEG picture"},
+        {"huge.tga", fakeTga(), "the data is not a PNG or JPEG picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file(c.file);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size());
+        engine::ImageDecodeResult fromFile = SdlImage::LoadFile(path);
+        engine::ImageDecodeResult fromBytes = SdlImage::LoadBytes(c.bytes, c.file);
+        if (c.error == nullptr) {
+            ASSERT_TRUE(fromFile.success) << fromFile.error;
+            ASSERT_TRUE(fromBytes.success) << fromBytes.error;
+            EXPECT_EQ(fromFile.texture->name(), std::filesystem::path(c.file).stem().string());
+            EXPECT_EQ(fromBytes.texture->name(), std::filesystem::path(c.file).stem().string());
+            EXPECT_EQ(fromFile.texture->pixels(), fromBytes.texture->pixels());
+        } else {
+            EXPECT_FALSE(fromFile.success);
+            EXPECT_EQ(fromFile.error, path + ": " + c.error);
+            EXPECT_FALSE(fromBytes.success);
+            EXPECT_EQ(fromBytes.error, c.error);
+        }
+    }
+    // A texture that names its file is filled only under the same rules.
+    auto reference = Texture2D::FromSourcePath(dir.file("photo.png"));
+    std::string error;
+    EXPECT_FALSE(SdlImage::Decode(*reference, &error));
+    EXPECT_NE(error.find("the name says PNG but the data is JPEG"), std::string::npos) << error;
+}
+
+TEST(SdlImageTest, PicturesOverTheSizeCapsAreRefused) {
+    testing_support::TempDir dir;
+    const std::vector<uint8_t> jpeg = jpegBytes(dir);  // 16 x 8
+    {
+        testing_support::ScopedResourceLimits limits([](engine::ResourceLimits& l) { l.maxPictureWidth = 15; });
+        engine::ImageDecodeResult r = SdlImage::LoadBytes(jpeg, "wide.jpg");
+        EXPECT_FALSE(r.success);
+        EXPECT_NE(r.error.find("the picture is 16 x 8 pixels, over the limit"), std::string::npos) << r.error;
+    }
+    testing_support::ScopedResourceLimits limits([](engine::ResourceLimits& l) { l.maxPicturePixels = 128; });
+    EXPECT_TRUE(SdlImage::LoadBytes(jpeg, "wide.jpg").success);
 }
 
 }  // namespace

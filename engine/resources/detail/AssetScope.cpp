@@ -5,8 +5,18 @@
 #include <sstream>
 
 #include "engine/core/Debug.h"
+#include "engine/resources/ResourceLimits.h"
 
 namespace engine::detail {
+
+namespace {
+// The templates being built right now, across scopes (a bundle's template may refer to one of the
+// resources folder): each level of the chain costs stack, so its length is capped.
+thread_local struct {
+    int depth = 0;
+    std::string deepest;  // the template that would have gone past the cap
+} templateChain;
+}  // namespace
 
 bool IsValidResourcePath(std::string_view path) {
     if (path.empty() || path.front() == '/' || path.back() == '/') return false;
@@ -109,11 +119,29 @@ GameObject* AssetScope::LoadTemplate(const std::string& path, bool useFallback, 
         if (error) *error = "the template '" + path + "' refers to itself (directly or through other templates)";
         return nullptr;
     }
+    const std::string name = Describe(file);
+    const int maxDepth = ResourceLimits::Get().maxTemplateDepth;
+    if (templateChain.depth >= maxDepth) {
+        // Every template of the chain fails now; the outermost one reports this instead of the
+        // nested messages of all the others.
+        templateChain.deepest = name;
+        if (error) *error = name + ": template references are chained deeper than " + std::to_string(maxDepth) + " templates";
+        return nullptr;
+    }
     std::string bytes;
     if (!Read(file, &bytes, error)) return nullptr;
+    if (templateChain.depth == 0) templateChain.deepest.clear();
     loadingTemplates_.insert(path);
-    GameObject* root = BuildTemplateFile(bytes, Describe(file), this, error);
+    ++templateChain.depth;
+    GameObject* root = BuildTemplateFile(bytes, name, this, error);
+    --templateChain.depth;
     loadingTemplates_.erase(path);
+    if (!root && templateChain.depth == 0 && !templateChain.deepest.empty()) {
+        if (error)
+            *error = name + ": template references are chained deeper than " + std::to_string(maxDepth) +
+                     " templates (the chain reaches " + templateChain.deepest + ")";
+        templateChain.deepest.clear();
+    }
     if (root) templates_[path] = Ref<GameObject>(root);
     return root;
 }

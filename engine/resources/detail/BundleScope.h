@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/resources/ResourceLimits.h"
 #include "engine/resources/detail/AssetScope.h"
 
 struct zip;
@@ -26,15 +27,24 @@ public:
     /// File entries (directories left out), in archive order.
     const std::vector<std::string>& entries() const { return names_; }
     bool Has(const std::string& entry) const { return index_.count(entry) != 0; }
-    /// The whole decompressed entry; false with `*error` for a missing or damaged entry.
+    /// False with `*error` naming the entry when one entry's or all entries' uncompressed sizes, as
+    /// the archive's directory states them, exceed `limits`.
+    bool CheckSizes(const ResourceLimits& limits, std::string* error) const;
+    /// The whole decompressed entry; false with `*error` for a missing or damaged entry, or one that
+    /// is (or turns out to be) larger than the entry limit in force.
     bool Read(const std::string& entry, std::string* out, std::string* error) const;
 
 private:
+    struct Entry {
+        uint64_t index;
+        /// Uncompressed size from the central directory: nothing past it is read.
+        uint64_t size;
+    };
     ZipArchive() = default;
     std::vector<uint8_t> bytes_;
     struct zip* zip_ = nullptr;
     mutable std::mutex mutex_;
-    std::unordered_map<std::string, uint64_t> index_;
+    std::unordered_map<std::string, Entry> index_;
     std::vector<std::string> names_;
 };
 

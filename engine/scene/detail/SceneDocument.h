@@ -17,7 +17,8 @@ namespace engine::detail {
 class AssetScope;
 using Json = nlohmann::ordered_json;
 
-/// Parses document text; false with "<fileName>: invalid JSON: ..." on bad input.
+/// Parses document text; false with "<fileName>: invalid JSON: ..." on bad input, or with
+/// "<fileName>: JSON nested deeper than <n> levels" past what 256 levels of objects need.
 bool ParseDocument(std::string_view text, const std::string& fileName, Json* out, std::string* error);
 
 /// A scene's objects, built inactive in the staging area and not yet in any scene.

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "engine/core/Debug.h"
+#include "engine/core/Json.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/resources/AssetKinds.h"
@@ -24,6 +25,10 @@ namespace {
 
 constexpr int kMaxDepth = 256;
 constexpr int kDocumentVersion = 1;
+// Every object level is two JSON levels (the object and its "children" array), so kMaxDepth objects
+// need about 530. Twice that lets objects nested somewhat too deep be refused by the reader, with
+// their place in the file; deeper text is refused by the parser, before anything recurses over it.
+constexpr int kMaxDocumentDepth = 4 * kMaxDepth;
 
 std::string escapePointer(std::string_view key) {
     std::string out;
@@ -461,7 +466,8 @@ private:
         }
         for (const auto& c : go->components()) {
             if (c->IsDestroyed() || !type.accepts(c.get())) continue;
-            if (wanted && std::type_index(typeid(*c)) != wanted->type) continue;
+            const Component& component = *c;
+            if (wanted && std::type_index(typeid(component)) != wanted->type) continue;
             type.setRef(value, c.get());
             return true;
         }
@@ -539,16 +545,7 @@ void destroyAll(std::vector<GameObject*>& objects) {
 }  // namespace
 
 bool ParseDocument(std::string_view text, const std::string& fileName, Json* out, std::string* error) {
-    try {
-        *out = Json::parse(text.begin(), text.end());
-        return true;
-    } catch (const std::exception& e) {
-        std::string what = e.what();
-        // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." -> from "parse error"
-        if (auto p = what.find("] "); p != std::string::npos) what.erase(0, p + 2);
-        if (error) *error = fileName + ": invalid JSON: " + what;
-        return false;
-    }
+    return ParseJson(text, fileName, out, error, kMaxDocumentDepth);
 }
 
 bool BuildScene(const Json& doc, const std::string& fileName, AssetScope* scope, StagedScene* out, std::string* error) {

@@ -107,9 +107,10 @@ private:
         for (const auto& c : go->components()) {
             if (c.get() == t || c->IsDestroyed()) continue;
             const std::string cptr = ptr + "/components/" + std::to_string(comps.size());
-            const ComponentType* type = registry.FindFor(*c);
+            const Component& component = *c;
+            const ComponentType* type = registry.FindFor(component);
             if (!type)
-                return Fail(cptr, "a component of C++ type " + ShortTypeName(typeid(*c)) + " on '" + go->name() +
+                return Fail(cptr, "a component of C++ type " + ShortTypeName(typeid(component)) + " on '" + go->name() +
                                       "' is not registered, so it cannot be written");
             Json cj = Json::object();
             cj["type"] = type->name;
@@ -277,7 +278,8 @@ private:
             for (const auto& c : go->components()) {
                 if (c->IsDestroyed() || !type.accepts(c.get())) continue;
                 if (!firstAccepted) firstAccepted = c.get();
-                if (!firstOfType && typeid(*c) == typeid(*target)) firstOfType = c.get();
+                const Component& component = *c;
+                if (!firstOfType && typeid(component) == typeid(*target)) firstOfType = c.get();
             }
             if (firstAccepted != target) {
                 const ComponentType* ct = ComponentRegistry::Instance().FindFor(*static_cast<Component*>(target));

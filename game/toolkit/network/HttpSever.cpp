@@ -6,6 +6,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Json.h"
 #include "engine/net/WebRequest.h"
 #include "game/toolkit/tools/detail/RequestWait.h"
 #include "game/toolkit/network/NetworkSettings.h"
@@ -113,12 +114,16 @@ void HttpSever::finishRequest(const WebRequest& request, const std::string& url,
         return;
     }
     std::string text = request.text();
-    if (action) action(CheckDataCode(text), text);
+    std::string unreadable;
+    const bool success = CheckDataCode(text, &unreadable);
+    if (!unreadable.empty()) Debug::LogError(url + "  " + unreadable);
+    if (action) action(success, text);
 }
 
-bool HttpSever::CheckDataCode(const std::string& data) {
-    nlohmann::json answer = nlohmann::json::parse(data, nullptr, false);
-    if (answer.is_discarded() || !answer.is_object()) return false;
+bool HttpSever::CheckDataCode(const std::string& data, std::string* error) {
+    nlohmann::json answer;
+    if (!engine::ParseJson(data, "account answer", &answer, error)) return false;
+    if (!answer.is_object()) return false;
     auto head = answer.find("head");
     if (head == answer.end() || !head->is_object()) return false;
     auto code = head->find("code");

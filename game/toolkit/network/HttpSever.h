@@ -48,8 +48,9 @@ public:
     engine::Routine Server_Get(std::string url, Action action);
 
     /// True only when `data` is a JSON object whose "head" is an object whose "code", as text, is "200"
-    /// (the number 200 or the string "200"). Text that is not JSON, or lacks either member, is false.
-    static bool CheckDataCode(const std::string& data);
+    /// (the number 200 or the string "200"). Text that is not JSON, or lacks either member, is false;
+    /// text that cannot be read as JSON (or is nested too deep to be trusted) also sets `*error`.
+    static bool CheckDataCode(const std::string& data, std::string* error = nullptr);
 
 private:
     static void finishRequest(const engine::WebRequest& request, const std::string& url, const Action& action);

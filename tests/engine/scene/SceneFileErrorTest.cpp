@@ -10,6 +10,7 @@
 #include "engine/resources/detail/ResourceSystem.h"
 #include "engine/scene/SceneFile.h"
 #include "engine/scene/detail/SceneDocument.h"
+#include "support/ScopedResourceLimits.h"
 
 namespace scene_test {
 namespace {
@@ -84,6 +85,16 @@ protected:
         Write("Prefabs/Broken.template.json", R"({"objects": [{"name": "B", "components": [{"type": "Gone"}]}]})");
     }
 
+    /// Writes templates Chain/T0 ... Chain/T<n-1>, each referring to the next; the last to none.
+    void WriteChain(int n) const {
+        for (int i = 0; i < n; ++i) {
+            const std::string next =
+                i + 1 < n ? R"(, "fields": {"prefab": {"template": "Chain/T)" + std::to_string(i + 1) + R"("}})" : "";
+            Write("Chain/T" + std::to_string(i) + ".template.json",
+                  R"({"objects": [{"name": "T)" + std::to_string(i) + R"(", "components": [{"type": "Probe")" + next + "}]}]}");
+        }
+    }
+
     /// Everything built for a failed load is gone once the frame's destruction has run.
     void ExpectNothingLeft(Scene* scene) {
         EXPECT_EQ(scene->rootCount(), 0);
@@ -125,6 +136,75 @@ TEST_F(SceneFileErrorTest, NestingBeyondTheLimitIsAnError) {
     SceneFileResult r = SceneFile::LoadScene(text, "Deep.scene.json", scene);
     EXPECT_NE(r.error.find("objects are nested deeper than 256 levels"), std::string::npos) << r.error;
     ExpectNothingLeft(scene);
+}
+
+TEST_F(SceneFileErrorTest, DeeplyNestedJsonIsRefusedBeforeAnythingRecursesOverIt) {
+    // 80,000 to 100,000 levels where objects, components and field values go; copies and dumps of
+    // such a tree recurse once per level.
+    struct Case {
+        const char* label;
+        std::string text;
+    };
+    auto nest = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const Case cases[] = {
+        {"objects", R"({"objects": )" + nest(100000) + "}"},
+        {"children", R"({"objects": [{"children": )" + nest(90000) + "}]}"},
+        {"a field value", R"({"objects": [{"components": [{"type": "Probe", "fields": {"ints": )" + nest(80000) + "}}]}]}"},
+        {"a version", R"({"version": )" + nest(100000) + R"(, "objects": []})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scene* scene = SceneManager::CreateScene(c.label);
+        SceneFileResult r = SceneFile::LoadScene(c.text, "Deep.scene.json", scene);
+        EXPECT_EQ(r.error, "Deep.scene.json: JSON nested deeper than 1024 levels");
+        ExpectNothingLeft(scene);
+        SceneManager::UnloadScene(scene);
+
+        Write(std::string("Deep/") + c.label + ".template.json", c.text);
+        std::string error;
+        EXPECT_EQ(Resources::Load<GameObject>(std::string("Deep/") + c.label, &error), nullptr);
+        EXPECT_EQ(error, std::string("Deep/") + c.label + ".template.json: JSON nested deeper than 1024 levels");
+    }
+}
+
+TEST_F(SceneFileErrorTest, AChainOfTemplateReferencesDeeperThanTheLimitFailsCleanly) {
+    // 6,000 templates, each referring to the next: without a cap each one is built inside the
+    // one before it, until the stack runs out.
+    WriteChain(6000);
+    std::string error;
+    EXPECT_EQ(Resources::Load<GameObject>("Chain/T0", &error), nullptr);
+    EXPECT_EQ(error, "Chain/T0.template.json: template references are chained deeper than 64 templates "
+                     "(the chain reaches Chain/T64.template.json)");
+    Scene* scene = SceneManager::CreateScene("Chained");
+    SceneFileResult r = SceneFile::LoadScene(
+        R"({"objects": [{"components": [{"type": "Probe", "fields": {"prefab": {"template": "Chain/T0"}}}]}]})",
+        "Chained.scene.json", scene);
+    EXPECT_EQ(r.error, "Chained.scene.json: /objects/0/components/0/fields/prefab/template: template 'Chain/T0' cannot "
+                       "be loaded: Chain/T0.template.json: template references are chained deeper than 64 templates "
+                       "(the chain reaches Chain/T64.template.json)");
+    ExpectNothingLeft(scene);
+    EXPECT_EQ(detail::ResourceSystem::Get().templateStore()->childCount(), 0);
+}
+
+TEST_F(SceneFileErrorTest, TheTemplateDepthLimitIsASettingAndInclusive) {
+    testing_support::ScopedResourceLimits limits([](ResourceLimits& l) { l.maxTemplateDepth = 8; });
+    WriteChain(9);
+    std::string error;
+    // T1 ... T8 is a chain of eight: it loads, and so does T0 once T1 is there.
+    GameObject* second = Resources::Load<GameObject>("Chain/T1", &error);
+    ASSERT_NE(second, nullptr) << error;
+    EXPECT_EQ(second->GetComponent<Probe>()->prefab->name(), "T2");
+    ASSERT_NE(Resources::Load<GameObject>("Chain/T0", &error), nullptr) << error;
+    // Loaded afresh, T0 ... T8 is one too many.
+    Resources::SetRoot(dir_.str());
+    EXPECT_EQ(Resources::Load<GameObject>("Chain/T0", &error), nullptr);
+    EXPECT_EQ(error, "Chain/T0.template.json: template references are chained deeper than 8 templates "
+                     "(the chain reaches Chain/T8.template.json)");
+    // A failed chain leaves nothing behind and does not colour the next load's error.
+    Engine::Instance().Step(1.0f / 60);
+    EXPECT_EQ(LiveCount::alive, 0);
+    EXPECT_EQ(Resources::Load<GameObject>("Chain/None", &error), nullptr);
+    EXPECT_EQ(error.find("chained"), std::string::npos) << error;
 }
 
 TEST_F(SceneFileErrorTest, ATemplateThatRefersBackToItselfFailsCleanly) {

@@ -127,6 +127,26 @@ TEST(HttpSeverCheckDataCode, ReadsTheHeadCodeAsText) {
     for (const Case& c : cases) EXPECT_EQ(HttpSever::CheckDataCode(c.text), c.success) << c.text;
 }
 
+TEST(HttpSeverCheckDataCode, DeeplyNestedAnswersAreFalseAndNameTheDepth) {
+    // The code is read as text, and a non-string code is printed: once per level of nesting.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string cases[] = {
+        R"({"head":{"code":)" + deep + "}}",
+        R"({"head":{"code":200,"extra":)" + deep + "}}",
+        R"({"head":{"code":200}, "body":)" + deep + "}",
+    };
+    for (const std::string& text : cases) {
+        std::string error;
+        EXPECT_FALSE(HttpSever::CheckDataCode(text, &error));
+        EXPECT_EQ(error, "account answer: JSON nested deeper than 256 levels");
+    }
+    std::string error;
+    EXPECT_TRUE(HttpSever::CheckDataCode(R"({"head":{"code":200}})", &error));
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(HttpSever::CheckDataCode("not json", &error));
+    EXPECT_EQ(error.rfind("account answer: invalid JSON: ", 0), 0u) << error;
+}
+
 TEST_F(HttpSeverTest, OperationsPostTheirFormsAndHandOverEveryAnswer) {
     server.Answer("/", R"({"head":{"code":200},"user":{"id":7}})");
     server.Answer("/third", R"({"head":{"code":"200"}})");
@@ -180,6 +200,17 @@ TEST_F(HttpSeverTest, AnswersThatAreNotAStatusObjectStillReachTheCaller) {
     EXPECT_EQ(html.text, "<html>maintenance</html>");
     EXPECT_FALSE(array.success);
     EXPECT_EQ(array.text, "[1,2,3]");
+}
+
+TEST_F(HttpSeverTest, ADeeplyNestedAnswerReachesTheCallerAsFalseAndIsLogged) {
+    const std::string deep = R"({"head":{"code":)" + std::string(90000, '[') + std::string(90000, ']') + "}}";
+    server.Answer("/user/msg", deep);
+    Answer answer;
+    HttpSever::Instance()->GetUserInfo("u", into(answer));
+    ASSERT_TRUE(wait(answer));
+    EXPECT_FALSE(answer.success);
+    EXPECT_TRUE(answer.text == deep);  // handed over whole
+    EXPECT_TRUE(log.Has("account answer: JSON nested deeper than 256 levels", true)) << log.Dump();
 }
 
 TEST_F(HttpSeverTest, TransportFailuresAndErrorStatusesAnswerFalseAndEmpty) {
