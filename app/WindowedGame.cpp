@@ -54,8 +54,8 @@ public:
             }
             if (load_->isDone()) {
                 if (!load_->error().empty() || !gm->lineController) {
-                    error_ = "the level scene \"" + scene() + "\" failed to load: " +
-                             (load_->error().empty() ? "it has no line" : load_->error());
+                    error_ = "the level scene \"" + scene() +
+                             "\" failed to load: " + (load_->error().empty() ? "it has no line" : load_->error());
                     return true;
                 }
                 load_.reset();
@@ -71,7 +71,8 @@ public:
             LineController* line = gm->lineController.get();
             if (!line || line->lineStatus == LineController::Idle) {
                 phase_ = Phase::Ended;
-                engine::Debug::Log(std::string("run ended: ") + (line && line->gameObject()->activeSelf() ? "dead" : "win"));
+                engine::Debug::Log(std::string("run ended: ") +
+                                   (line && line->gameObject()->activeSelf() ? "dead" : "win"));
                 break;
             }
             if (options_.maxSeconds > 0.0f && line->timeCount >= options_.maxSeconds) {
@@ -135,8 +136,8 @@ int RunWindowed(const Options& o, bool offscreen) {
     platform::SdlAppOptions sdlOptions;
     sdlOptions.offscreen = offscreen;
     if (auto r = sdl.Init(sdlOptions); !r.success) {
-        std::cerr << "cadenzo: cannot open " << (offscreen ? "an offscreen window" : "a window on the display")
-                  << ": " << r.error << "\n";
+        std::cerr << "cadenzo: cannot open " << (offscreen ? "an offscreen window" : "a window on the display") << ": "
+                  << r.error << "\n";
         if (!offscreen)
             std::cerr << "cadenzo: without a display (DISPLAY and WAYLAND_DISPLAY unset, or SDL_VIDEODRIVER=offscreen) "
                          "the game plays headless or draws offscreen\n";

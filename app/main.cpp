@@ -29,24 +29,27 @@ Exit status:
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App cli{"Cadenzo: a line-runner rhythm game.\n"
-                 "Without a mode option it plays the game: in a window when DISPLAY or WAYLAND_DISPLAY names a\n"
-                 "display (exit status 1 if no window opens there), otherwise the level plays itself headless.\n"
-                 "--frames, --screenshot and --frame-times without a display draw on SDL's offscreen driver."};
+    CLI::App cli{
+        "Cadenzo: a line-runner rhythm game.\n"
+        "Without a mode option it plays the game: in a window when DISPLAY or WAYLAND_DISPLAY names a\n"
+        "display (exit status 1 if no window opens there), otherwise the level plays itself headless.\n"
+        "--frames, --screenshot and --frame-times without a display draw on SDL's offscreen driver."};
     cli.footer(kFooter);
     app::Options opt;
     game::GameSettings settings;
 
-    cli.add_option("--data-dir", opt.dataDir, "Folder for the save record, downloads and the log "
-                                              "(default: $XDG_DATA_HOME/cadenzo)");
+    cli.add_option("--data-dir", opt.dataDir,
+                   "Folder for the save record, downloads and the log "
+                   "(default: $XDG_DATA_HOME/cadenzo)");
     cli.add_option("--content-url", settings.contentBaseUrl, "Scheme and host of the content server")
         ->capture_default_str();
     cli.add_option("--pack-name", settings.packName, "Package identifier of the game's store page")
         ->capture_default_str();
     cli.add_flag("--print-record", opt.printRecord,
                  "Load the save record as the game does at start-up, print it as JSON and exit");
-    cli.add_flag("--quiet", opt.quiet, "Do not echo the log to the console (it still goes to cadenzo.log in "
-                                       "the data folder)");
+    cli.add_flag("--quiet", opt.quiet,
+                 "Do not echo the log to the console (it still goes to cadenzo.log in "
+                 "the data folder)");
     auto* fetch = cli.add_option("--fetch", opt.fetchUrl,
                                  "Download a level bundle (or any file) to --out, resuming from OUT.temp");
     cli.add_option("--out", opt.fetchOut, "Where --fetch writes the file")->needs(fetch);

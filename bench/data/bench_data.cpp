@@ -15,8 +15,6 @@
 
 namespace {
 
-
-
 void BM_ModifDiamondSaved(benchmark::State& state) {
     bench_support::BenchDir dir;
     engine::PlayerPrefs::Close();

@@ -55,7 +55,11 @@ void BM_Frame(benchmark::State& state) {
     }
     eng.Reset();
 }
-BENCHMARK(BM_Frame)->ArgNames({"behaviours", "tweens"})->Args({10000, 1000})->Args({10000, 0})->Args({0, 1000})
+BENCHMARK(BM_Frame)
+    ->ArgNames({"behaviours", "tweens"})
+    ->Args({10000, 1000})
+    ->Args({10000, 0})
+    ->Args({0, 1000})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -13,14 +13,12 @@
 
 namespace {
 
-
 std::string text2KB() {
     std::string text = "{\"IsProtocol\":true,\"diamonds\":1234,\"levels\":[";
     for (int i = 0; text.size() < 2030; ++i) text += "{\"id\":" + std::to_string(i) + ",\"score\":97},";
     text.resize(2046);
     return text + "]}";
 }
-
 
 void BM_PlayerPrefsSetString2KB(benchmark::State& state) {
     bench_support::BenchDir dir;

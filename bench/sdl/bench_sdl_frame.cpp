@@ -48,7 +48,8 @@ void BuildScene(int materials, std::vector<Transform*>& cubes) {
     // 20 x 25 cubes on the ground in front of the camera, all inside the view.
     for (int i = 0; i < 500; ++i) {
         GameObject* cube = CreatePrimitive(PrimitiveType::Cube);
-        cube->transform()->set_position({static_cast<float>(i % 20) * 0.6f - 5.7f, 0, static_cast<float>(i / 20) * 0.6f - 7.2f});
+        cube->transform()->set_position(
+            {static_cast<float>(i % 20) * 0.6f - 5.7f, 0, static_cast<float>(i / 20) * 0.6f - 7.2f});
         cube->transform()->set_localScale({0.45f, 0.45f, 0.45f});
         auto* r = cube->GetComponent<MeshRenderer>();
         r->set_sharedMaterial(shared);
@@ -93,7 +94,9 @@ void BM_SdlFrame500Cubes(benchmark::State& state) {
     Engine::Instance().Reset();
 
     std::sort(ms.begin(), ms.end());
-    auto pct = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<size_t>(p * static_cast<double>(ms.size())))]; };
+    auto pct = [&](double p) {
+        return ms[std::min(ms.size() - 1, static_cast<size_t>(p * static_cast<double>(ms.size())))];
+    };
     state.counters["median_ms"] = pct(0.5);
     state.counters["p99_ms"] = pct(0.99);
     state.counters["draw_calls"] = stats.drawCalls;

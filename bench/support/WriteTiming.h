@@ -34,8 +34,7 @@ private:
 /// Times each `write()` on its own and reports median, p99 and max in microseconds: the median is the
 /// figure that matters, and a mean would hide it behind the WAL checkpoint (two fsyncs) that lands
 /// every few hundred commits. A write returning false ends the run with an error.
-template <typename Write>
-void TimeEachWrite(benchmark::State& state, Write write) {
+template <typename Write> void TimeEachWrite(benchmark::State& state, Write write) {
     std::vector<double> micros;
     micros.reserve(static_cast<size_t>(state.max_iterations));
     for (auto _ : state) {

@@ -10,8 +10,7 @@
 namespace engine {
 
 namespace {
-template <class T>
-void Erase(std::vector<T*>& v, T* item) {
+template <class T> void Erase(std::vector<T*>& v, T* item) {
     auto it = std::find(v.begin(), v.end(), item);
     if (it != v.end()) v.erase(it);
 }

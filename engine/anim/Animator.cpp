@@ -78,7 +78,8 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
         for (int l = 0; l < layerCount() && state < 0; ++l) {
             std::string_view n = stateName;
             const std::string& layerName = controller_->layers[static_cast<size_t>(l)].name;
-            if (n.size() > layerName.size() + 1 && n.substr(0, layerName.size()) == layerName && n[layerName.size()] == '.')
+            if (n.size() > layerName.size() + 1 && n.substr(0, layerName.size()) == layerName &&
+                n[layerName.size()] == '.')
                 n.remove_prefix(layerName.size() + 1);
             state = controller_->FindState(l, n);
             found = l;

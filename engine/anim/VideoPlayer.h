@@ -17,7 +17,10 @@ public:
     VideoPlayer() = default;
     /// A copy (Instantiate) takes the settings, not the playback or the handlers.
     VideoPlayer(const VideoPlayer& other)
-        : Behaviour(other), clip_(other.clip_), isLooping_(other.isLooping_), playOnAwake_(other.playOnAwake_),
+        : Behaviour(other),
+          clip_(other.clip_),
+          isLooping_(other.isLooping_),
+          playOnAwake_(other.playOnAwake_),
           playbackSpeed_(other.playbackSpeed_) {}
     ~VideoPlayer() override;
 

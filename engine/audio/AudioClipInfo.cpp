@@ -80,14 +80,13 @@ AudioClipInfoResult success(int channels, int frequency, uint64_t samples) {
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 uint64_t le64(const uint8_t* p) { return le32(p) | (static_cast<uint64_t>(le32(p + 4)) << 32); }
 
 bool startsWith(const std::vector<uint8_t>& bytes, size_t offset, std::string_view text) {
-    return bytes.size() >= offset + text.size() &&
-           std::memcmp(bytes.data() + offset, text.data(), text.size()) == 0;
+    return bytes.size() >= offset + text.size() && std::memcmp(bytes.data() + offset, text.data(), text.size()) == 0;
 }
 
 std::string fourCC(const uint8_t* p) {
@@ -158,7 +157,9 @@ std::string otherOggCodec(const uint8_t* packet, size_t size) {
         return size >= magic.size() && std::memcmp(packet, magic.data(), magic.size()) == 0;
     };
     if (is("OpusHead")) return "Opus";
-    if (is("\x7f" "FLAC")) return "FLAC";
+    if (is("\x7f"
+           "FLAC"))
+        return "FLAC";
     if (is("Speex   ")) return "Speex";
     if (is("\x80theora")) return "Theora video";
     return {};
@@ -169,13 +170,12 @@ AudioClipInfoResult readOgg(ByteSource& source) {
     if (!source.read(0, kOggMaxPageSize, head)) return failure("read error in the first Ogg page");
     OggPage first;
     switch (parseOggPage(head.data(), head.size(), first)) {
-        case PageStatus::Ok: break;
-        case PageStatus::NotAPage: return failure("damaged Ogg data: bad first page header");
-        case PageStatus::Incomplete: return failure("truncated Ogg file: the first page is cut off");
-        case PageStatus::BadChecksum: return failure("damaged Ogg data: the first page fails its checksum");
+    case PageStatus::Ok: break;
+    case PageStatus::NotAPage: return failure("damaged Ogg data: bad first page header");
+    case PageStatus::Incomplete: return failure("truncated Ogg file: the first page is cut off");
+    case PageStatus::BadChecksum: return failure("damaged Ogg data: the first page fails its checksum");
     }
-    if (!(first.flags & kOggBeginOfStream))
-        return failure("damaged Ogg data: the first page does not begin a stream");
+    if (!(first.flags & kOggBeginOfStream)) return failure("damaged Ogg data: the first page does not begin a stream");
 
     // The first page of a Vorbis stream holds exactly its 30-byte identification header.
     const uint8_t* id = head.data() + first.headerSize;
@@ -271,9 +271,11 @@ AudioClipInfoResult readWav(ByteSource& source) {
                                " bytes but " + std::to_string(present) + " are present");
             dataSize = chunkSize;
         } else if (id == "fmt ") {
-            if (chunkSize < 16) return failure("bad WAV fmt chunk: " + std::to_string(chunkSize) + " bytes, at least 16 needed");
+            if (chunkSize < 16)
+                return failure("bad WAV fmt chunk: " + std::to_string(chunkSize) + " bytes, at least 16 needed");
             if (chunkSize > present) return failure("truncated WAV file: the fmt chunk is cut off");
-            if (!source.read(bodyStart, std::min<uint32_t>(chunkSize, 40), bytes)) return failure("read error in the WAV fmt chunk");
+            if (!source.read(bodyStart, std::min<uint32_t>(chunkSize, 40), bytes))
+                return failure("read error in the WAV fmt chunk");
             const uint8_t* f = bytes.data();
             formatTag = le16(f);
             channels = le16(f + 2);

@@ -81,8 +81,9 @@ void HeadlessAudioBackend::Advance(double dt) {
     for (auto& [id, v] : voices_) {
         if (v.paused) continue;
         for (double& left : v.oneShotsLeft) left -= dt;
-        v.oneShotsLeft.erase(std::remove_if(v.oneShotsLeft.begin(), v.oneShotsLeft.end(), [](double l) { return l <= 0.0; }),
-                             v.oneShotsLeft.end());
+        v.oneShotsLeft.erase(
+            std::remove_if(v.oneShotsLeft.begin(), v.oneShotsLeft.end(), [](double l) { return l <= 0.0; }),
+            v.oneShotsLeft.end());
         if (!v.active) continue;
         const double len = v.clip ? v.clip->lengthAsDouble() : 0.0;
         v.time += dt;

@@ -12,7 +12,8 @@ namespace engine {
 
 class HeadlessAudioBackend final : public AudioBackend {
 public:
-    void Play(VoiceId voice, const std::shared_ptr<AudioClip>& clip, double fromSeconds, bool loop, float volume) override;
+    void Play(VoiceId voice, const std::shared_ptr<AudioClip>& clip, double fromSeconds, bool loop,
+              float volume) override;
     void Stop(VoiceId voice) override;
     void SetPaused(VoiceId voice, bool paused) override;
     void Seek(VoiceId voice, double seconds) override;

@@ -118,9 +118,7 @@ bool Application::isPlaying() { return state().playing.load(); }
 void Application::SetPlaying(bool playing) { state().playing.store(playing); }
 
 RuntimePlatform Application::platform() { return state().platform.load(std::memory_order_relaxed); }
-void Application::SetPlatform(RuntimePlatform platform) {
-    state().platform.store(platform, std::memory_order_relaxed);
-}
+void Application::SetPlatform(RuntimePlatform platform) { state().platform.store(platform, std::memory_order_relaxed); }
 
 NetworkReachability Application::internetReachability() { return state().reachability.load(); }
 void Application::SetInternetReachability(NetworkReachability reachability) {

@@ -103,7 +103,8 @@ Coroutine MonoBehaviour::StartCoroutine(Routine routine) {
 }
 
 void MonoBehaviour::StopCoroutine(Coroutine coroutine) {
-    if (coroutine && Engine::Instance().RoutineOwner(coroutine.id) == this) Engine::Instance().StopRoutine(coroutine.id);
+    if (coroutine && Engine::Instance().RoutineOwner(coroutine.id) == this)
+        Engine::Instance().StopRoutine(coroutine.id);
 }
 
 void MonoBehaviour::StopAllCoroutines() { Engine::Instance().StopRoutines(this); }

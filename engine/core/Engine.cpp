@@ -112,8 +112,7 @@ struct Engine::Impl {
         using K = detail::RoutineWait::Kind;
         if (w.kind == K::Child) {
             auto it = routineById.find(w.child);
-            return it == routineById.end() || it->second->stopped || !it->second->handle ||
-                   it->second->handle.done();
+            return it == routineById.end() || it->second->stopped || !it->second->handle || it->second->handle.done();
         }
         if (t.frameCount <= w.suspendFrame) return false;
         switch (w.kind) {
@@ -288,8 +287,7 @@ void Engine::RemoveSubsystem(Subsystem* s) {
 }
 
 namespace {
-template <class F>
-void ForEachBehaviour(F&& f) {
+template <class F> void ForEachBehaviour(F&& f) {
     std::vector<Ref<MonoBehaviour>> all;
     auto collect = [&](Scene* scene) {
         for (GameObject* root : scene->GetRootGameObjects())
@@ -344,8 +342,9 @@ void Engine::FlushDestroyed() {
             GameObject* go = c->gameObject();
             if (go->pendingFree_) continue;  // freed with its object below
             auto& v = go->components_;
-            v.erase(std::remove_if(v.begin(), v.end(), [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
-                    v.end());
+            v.erase(
+                std::remove_if(v.begin(), v.end(), [c](const std::unique_ptr<Component>& p) { return p.get() == c; }),
+                v.end());
         }
         std::vector<GameObject*> objects;
         objects.swap(im.freeObjects);
@@ -400,7 +399,8 @@ void Engine::UnregisterBehaviour(MonoBehaviour* b) {
 
 void Engine::AddPendingStart(MonoBehaviour* b) { impl_->pendingStart.emplace_back(b); }
 
-void Engine::AddInvoke(MonoBehaviour* owner, const InvokeKey& key, std::function<void()> fn, float delay, float repeat) {
+void Engine::AddInvoke(MonoBehaviour* owner, const InvokeKey& key, std::function<void()> fn, float delay,
+                       float repeat) {
     impl_->invokes.push_back(
         InvokeEntry{Ref<MonoBehaviour>(owner), owner, key, std::move(fn), detail::timeState().time + delay, repeat});
 }

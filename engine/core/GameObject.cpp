@@ -188,8 +188,7 @@ GameObject* findInScene(Scene* scene, std::string_view name) {
     return found;
 }
 
-template <class F>
-void forEachLoadedScene(F&& f) {
+template <class F> void forEachLoadedScene(F&& f) {
     for (int i = 0; i < SceneManager::sceneCount(); ++i)
         if (f(SceneManager::GetSceneAt(i))) return;
     f(SceneManager::PersistentScene());
@@ -212,7 +211,8 @@ GameObject* GameObject::Find(std::string_view name) {
             }
             for (GameObject* root : scene->GetRootGameObjects()) {
                 if (root->name() != rootName || root->IsDestroyed()) continue;
-                Transform* t = slash == std::string_view::npos ? root->transform() : root->transform()->Find(name.substr(slash + 1));
+                Transform* t = slash == std::string_view::npos ? root->transform()
+                                                               : root->transform()->Find(name.substr(slash + 1));
                 if (t && t->gameObject()->activeInHierarchy()) {
                     found = t->gameObject();
                     break;

@@ -27,8 +27,7 @@ public:
     Scene* scene() const;
 
     /// Adds a component; on an object active in the hierarchy its Awake and OnEnable run now.
-    template <class T, class... Args>
-    T* AddComponent(Args&&... args) {
+    template <class T, class... Args> T* AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
         auto comp = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = comp.get();
@@ -125,15 +124,13 @@ T* Instantiate(const T* original, Transform* parent = nullptr) requires std::is_
 
 namespace engine {
 
-template <class F>
-void GameObject::VisitHierarchy(F&& visit) const {
+template <class F> void GameObject::VisitHierarchy(F&& visit) const {
     GameObject* self = const_cast<GameObject*>(this);
     if (!visit(self)) return;
     for (int i = 0; i < transform_->childCount(); ++i) transform_->GetChild(i)->gameObject()->VisitHierarchy(visit);
 }
 
-template <class T>
-T* GameObject::GetComponentInChildren(bool includeInactive) const {
+template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) const {
     T* found = nullptr;
     VisitHierarchy([&](GameObject* go) {
         if (found) return false;
@@ -144,8 +141,7 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
     return found;
 }
 
-template <class T>
-std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
     VisitHierarchy([&](GameObject* go) {
         if (!includeInactive && !go->activeInHierarchy()) return false;
@@ -155,8 +151,7 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
     return out;
 }
 
-template <class T>
-T* GameObject::GetComponentInParent() const {
+template <class T> T* GameObject::GetComponentInParent() const {
     for (Transform* t = transform_; t; t = t->parent())
         if (T* c = t->gameObject()->template GetComponent<T>()) return c;
     return nullptr;
@@ -174,10 +169,9 @@ template <class T> std::vector<T*> Component::GetComponentsInChildren(bool inclu
 namespace detail {
 /// Index of `comp` among its object's components, for finding its counterpart in a copy.
 int ComponentIndex(const Component* comp);
-}
+}  // namespace detail
 
-template <class T>
-T* Instantiate(const T* original, Transform* parent) requires std::is_base_of_v<Component, T> {
+template <class T> T* Instantiate(const T* original, Transform* parent) requires std::is_base_of_v<Component, T> {
     if (!original) return nullptr;
     GameObject* copy = Instantiate(original->gameObject(), parent);
     if (!copy) return nullptr;

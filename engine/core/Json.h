@@ -19,8 +19,7 @@ inline constexpr int kMaxJsonDepth = 256;
 namespace detail {
 
 // Wraps the DOM builder and refuses to open a container past the limit.
-template <class BasicJson>
-class DepthLimitedSax {
+template <class BasicJson> class DepthLimitedSax {
 public:
     DepthLimitedSax(BasicJson& root, int maxDepth) : dom_(root, false), maxDepth_(maxDepth) {}
 
@@ -44,8 +43,7 @@ public:
         --depth_;
         return dom_.end_array();
     }
-    template <class Exception>
-    bool parse_error(std::size_t, const std::string&, const Exception& ex) {
+    template <class Exception> bool parse_error(std::size_t, const std::string&, const Exception& ex) {
         std::string what = ex.what();
         // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." -> from "parse error"
         if (auto p = what.find("] "); p != std::string::npos) what.erase(0, p + 2);
@@ -81,10 +79,8 @@ bool ParseJson(std::string_view text, const std::string& source, BasicJson* out,
     const bool ok = BasicJson::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json, true);
     if (!ok) {
         if (error) {
-            if (sax.tooDeep)
-                *error = source + ": JSON nested deeper than " + std::to_string(maxDepth) + " levels";
-            else
-                *error = source + ": invalid JSON: " + (sax.error.empty() ? "unexpected input" : sax.error);
+            if (sax.tooDeep) *error = source + ": JSON nested deeper than " + std::to_string(maxDepth) + " levels";
+            else *error = source + ": invalid JSON: " + (sax.error.empty() ? "unexpected input" : sax.error);
         }
         // The partial tree may itself be deep; it is freed here, by the library's iterative destructor.
         *out = BasicJson();

@@ -42,21 +42,19 @@ public:
 
     /// Calls `method` after `delay` game seconds; keeps running while the object is inactive and
     /// ends with the component.
-    template <class T>
-    void Invoke(void (T::*method)(), float delay) {
-        AddInvoke(KeyOf(method), [this, method] { (static_cast<T*>(this)->*method)(); }, delay, -1.0f);
+    template <class T> void Invoke(void (T::*method)(), float delay) {
+        AddInvoke(
+            KeyOf(method), [this, method] { (static_cast<T*>(this)->*method)(); }, delay, -1.0f);
     }
     /// Calls `method` after `delay` seconds and then every `repeatRate` seconds.
-    template <class T>
-    void InvokeRepeating(void (T::*method)(), float delay, float repeatRate) {
-        AddInvoke(KeyOf(method), [this, method] { (static_cast<T*>(this)->*method)(); }, delay, repeatRate);
+    template <class T> void InvokeRepeating(void (T::*method)(), float delay, float repeatRate) {
+        AddInvoke(
+            KeyOf(method), [this, method] { (static_cast<T*>(this)->*method)(); }, delay, repeatRate);
     }
-    template <class T>
-    void CancelInvoke(void (T::*method)()) { CancelInvokeKey(KeyOf(method)); }
+    template <class T> void CancelInvoke(void (T::*method)()) { CancelInvokeKey(KeyOf(method)); }
     /// Cancels every delayed call of this component.
     void CancelInvoke();
-    template <class T>
-    bool IsInvoking(void (T::*method)()) const { return IsInvokingKey(KeyOf(method)); }
+    template <class T> bool IsInvoking(void (T::*method)()) const { return IsInvokingKey(KeyOf(method)); }
     bool IsInvoking() const;
 
     /// Runs `routine` now up to its first wait; it then advances once per frame after Update.
@@ -72,8 +70,7 @@ protected:
     void InternalDisable() override;
 
 private:
-    template <class M>
-    static InvokeKey KeyOf(M method) {
+    template <class M> static InvokeKey KeyOf(M method) {
         static_assert(sizeof(M) <= 2 * sizeof(void*));
         InvokeKey key;
         key.type = &typeid(M);
@@ -95,8 +92,7 @@ namespace detail {
 enum HookBits : uint8_t { kHookUpdate = 1, kHookLateUpdate = 2, kHookFixedUpdate = 4 };
 
 /// Which frame hooks a behaviour class overrides, known at compile time.
-template <class T>
-constexpr uint8_t HooksOf() {
+template <class T> constexpr uint8_t HooksOf() {
     if constexpr (std::is_base_of_v<MonoBehaviour, T>) {
         uint8_t h = 0;
         if (!std::is_same_v<decltype(&T::Update), void (MonoBehaviour::*)()>) h |= kHookUpdate;

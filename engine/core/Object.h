@@ -96,8 +96,7 @@ private:
 
 /// A weak, non-owning handle to an engine object: empty once the object has been destroyed.
 /// Store these instead of raw pointers; raw pointers are for the duration of a call only.
-template <class T>
-class Ref : public detail::RefBase {
+template <class T> class Ref : public detail::RefBase {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
@@ -108,12 +107,10 @@ public:
         }
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& o) : Ref(o.get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) : Ref(o.get()) {}
     /// A Ref to a shared object (an asset as the resources hand it out); it owns nothing.
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const std::shared_ptr<U>& p) : Ref(p.get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const std::shared_ptr<U>& p) : Ref(p.get()) {}
 
     /// The object, or nullptr once it has been destroyed.
     T* get() const { return slot_ && slot_->object ? static_cast<T*>(raw_) : nullptr; }
@@ -122,8 +119,9 @@ public:
     explicit operator bool() const { return get() != nullptr; }
     void reset() { *this = Ref(); }
 
-    template <class U>
-    bool operator==(const Ref<U>& o) const { return static_cast<const void*>(get()) == static_cast<const void*>(o.get()); }
+    template <class U> bool operator==(const Ref<U>& o) const {
+        return static_cast<const void*>(get()) == static_cast<const void*>(o.get());
+    }
     bool operator==(const T* p) const { return get() == p; }
     bool operator==(std::nullptr_t) const { return get() == nullptr; }
 };
@@ -131,16 +129,12 @@ public:
 /// A share in the ownership of `object` (a loaded asset, say from a scene field's Ref): it keeps the
 /// object's memory alive, even once the object is destroyed or unloaded. Null for null and for an
 /// object that no std::shared_ptr owns (game objects and components: their owners free them).
-template <class T>
-std::shared_ptr<T> SharedFrom(T* object) {
+template <class T> std::shared_ptr<T> SharedFrom(T* object) {
     if (!object) return nullptr;
     std::shared_ptr<const Object> owner = static_cast<const Object*>(object)->weak_from_this().lock();
     return owner ? std::shared_ptr<T>(std::move(owner), object) : nullptr;
 }
-template <class T>
-std::shared_ptr<T> SharedFrom(const Ref<T>& ref) {
-    return SharedFrom(ref.get());
-}
+template <class T> std::shared_ptr<T> SharedFrom(const Ref<T>& ref) { return SharedFrom(ref.get()); }
 
 /// Null-or-destroyed test in one place, for raw pointers that may be stale within a frame.
 inline bool IsAlive(const Object* o) { return o != nullptr && !o->IsDestroyed(); }

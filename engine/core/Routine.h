@@ -105,7 +105,7 @@ struct NextFrame {
 struct WaitUntil {
     std::function<bool()> predicate;
     template <class F>
-        requires std::is_trivially_destructible_v<std::decay_t<F>> && std::is_invocable_r_v<bool, F&>
+    requires std::is_trivially_destructible_v<std::decay_t<F>> && std::is_invocable_r_v<bool, F&>
     explicit WaitUntil(F&& p) : predicate(std::forward<F>(p)) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) { detail::SuspendUntil(h, std::move(predicate)); }
@@ -115,7 +115,7 @@ struct WaitUntil {
 struct WaitWhile {
     std::function<bool()> predicate;
     template <class F>
-        requires std::is_trivially_destructible_v<std::decay_t<F>> && std::is_invocable_r_v<bool, F&>
+    requires std::is_trivially_destructible_v<std::decay_t<F>> && std::is_invocable_r_v<bool, F&>
     explicit WaitWhile(F&& p) : predicate(std::forward<F>(p)) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) {

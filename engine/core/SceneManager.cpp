@@ -131,14 +131,13 @@ bool SceneManager::UnloadScene(Scene* scene) {
 void SceneManager::SetSceneSource(std::shared_ptr<SceneSource> source) { state().source = std::move(source); }
 SceneSource* SceneManager::sceneSource() { return state().source.get(); }
 
-bool SceneManager::CanLoadScene(const std::string& name) {
-    return state().source && state().source->CanLoad(name);
-}
+bool SceneManager::CanLoadScene(const std::string& name) { return state().source && state().source->CanLoad(name); }
 
 Scene* SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
     auto& s = state();
     if (!CanLoadScene(name)) {
-        Debug::LogError("Scene '" + name + "' couldn't be loaded because it has not been added to the build or no "
+        Debug::LogError("Scene '" + name +
+                        "' couldn't be loaded because it has not been added to the build or no "
                         "loaded bundle holds it");
         return nullptr;
     }

@@ -13,8 +13,7 @@
 
 namespace engine {
 
-template <class... Args>
-class Signal {
+template <class... Args> class Signal {
 public:
     using Callback = std::function<void(Args...)>;
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace engine {
 
 namespace {
@@ -111,9 +110,7 @@ bool InputSystem::Apply(const Event& e) {
         changed_.insert(kMouseControl + e.code);
         return true;
     }
-    case EventKind::MouseMove:
-        mousePosition_ = e.position;
-        return true;
+    case EventKind::MouseMove: mousePosition_ = e.position; return true;
     case EventKind::TouchBegin: {
         if (ActiveTouch(e.code) || ignoredFingers_.count(e.code)) return true;  // already down
         if (ChangedThisFrame(kFingerControl + e.code)) return false;

@@ -19,7 +19,17 @@ public:
     static InputSystem& Instance();
     static constexpr int kMouseButtons = 3;
 
-    enum class EventKind { KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, TouchBegin, TouchMove, TouchEnd, TouchCancel };
+    enum class EventKind {
+        KeyDown,
+        KeyUp,
+        MouseDown,
+        MouseUp,
+        MouseMove,
+        TouchBegin,
+        TouchMove,
+        TouchEnd,
+        TouchCancel
+    };
     struct Event {
         EventKind kind;
         int code = 0;  // key, mouse button or finger id

@@ -125,7 +125,8 @@ Vector3 Quaternion::eulerAngles() const {
         ay = std::atan2(-m20, m00);
         az = 0;
     }
-    return {normalizeAngle(ax * Mathf::Rad2Deg), normalizeAngle(ay * Mathf::Rad2Deg), normalizeAngle(az * Mathf::Rad2Deg)};
+    return {normalizeAngle(ax * Mathf::Rad2Deg), normalizeAngle(ay * Mathf::Rad2Deg),
+            normalizeAngle(az * Mathf::Rad2Deg)};
 }
 
 Quaternion Quaternion::normalized() const {

@@ -89,8 +89,7 @@ std::string judge(const Call& call) {
     if (call.status == 200) return {};
     if (call.status != 206) return statusError(call);
     std::optional<ContentRange> range = ContentRange::Parse(call.contentRange);
-    if (!range || !range->first)
-        return "Partial answer without a usable Content-Range: \"" + call.contentRange + "\"";
+    if (!range || !range->first) return "Partial answer without a usable Content-Range: \"" + call.contentRange + "\"";
     uint64_t asked = call.options->rangeFrom.value_or(0);
     if (!call.options->rangeFrom || *range->first != asked)
         return "Partial answer starts at byte " + std::to_string(*range->first) + ", not at " + std::to_string(asked);
@@ -207,8 +206,8 @@ CURLcode perform(Call& call) {
     return code;
 }
 
-HttpClient::Result run(const std::string& url, const HttpClient::Options& options, const HttpClient::BodyCallback& onBody,
-                       bool head) {
+HttpClient::Result run(const std::string& url, const HttpClient::Options& options,
+                       const HttpClient::BodyCallback& onBody, bool head) {
     net_detail::EnsureCurlGlobal();
     HttpClient::Result result;
     CURL* easy = curl_easy_init();
@@ -228,7 +227,8 @@ HttpClient::Result run(const std::string& url, const HttpClient::Options& option
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &call);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onWrite);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &call);
-    if (options.responseTimeoutMs > 0) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long{options.responseTimeoutMs});
+    if (options.responseTimeoutMs > 0)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long{options.responseTimeoutMs});
     net_detail::ApplyLowSpeedLimit(easy, options.lowSpeedLimit, options.lowSpeedTimeSeconds);
     if (head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     std::string range;

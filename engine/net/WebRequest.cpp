@@ -32,7 +32,8 @@ std::shared_ptr<WebRequest> WebRequest::Post(std::string url, const WWWForm& for
     return request;
 }
 
-WebRequest::WebRequest(Private, std::string method, std::string url) : method_(std::move(method)), url_(std::move(url)) {}
+WebRequest::WebRequest(Private, std::string method, std::string url)
+    : method_(std::move(method)), url_(std::move(url)) {}
 
 WebRequest::~WebRequest() {
     // Only reached in flight when the system itself let go (shutdown); make sure the callbacks stop.
@@ -50,10 +51,8 @@ void WebRequest::SetRequestHeader(std::string_view name, std::string_view value)
     }
     std::string line = std::string(name) + ":";
     // A header with an empty value needs "Name;" for libcurl to send it rather than drop it.
-    if (value.empty())
-        line.back() = ';';
-    else
-        line += " " + std::string(value);
+    if (value.empty()) line.back() = ';';
+    else line += " " + std::string(value);
     // Setting a header again replaces it, as the same name twice would confuse servers.
     auto sameName = [&](const std::string& existing) {
         return existing.size() > name.size() && (existing[name.size()] == ':' || existing[name.size()] == ';') &&
@@ -108,8 +107,7 @@ float WebRequest::downloadProgress() const {
 
 std::string WebRequest::GetResponseHeader(std::string_view name) const {
     for (const auto& [key, value] : responseHeaders_) {
-        if (key.size() == name.size() &&
-            std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
                 return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
             }))
             return value;

@@ -114,7 +114,8 @@ size_t onWrite(char* data, size_t size, size_t count, void* user) {
         // Small answers (most requests) get a buffer of their size, not a full chunk.
         size_t want = kChunkBytes;
         if (t.contentLength >= 0 && static_cast<uint64_t>(t.contentLength) > t.received)
-            want = static_cast<size_t>(std::min<uint64_t>(kChunkBytes, static_cast<uint64_t>(t.contentLength) - t.received));
+            want = static_cast<size_t>(
+                std::min<uint64_t>(kChunkBytes, static_cast<uint64_t>(t.contentLength) - t.received));
         chunk.reserve(std::max(n, want));
         t.chunks.push_back(std::move(chunk));
     }
@@ -192,18 +193,18 @@ private:
             for (auto& command : batch) {
                 Transfer* t = command.transfer.get();
                 switch (command.kind) {
-                    case Command::Kind::Add:
-                        if (Begin(*t)) live.emplace(t, std::move(command.transfer));
-                        break;
-                    case Command::Kind::Unpause:
-                        if (t->easy != nullptr) curl_easy_pause(t->easy, CURLPAUSE_CONT);
-                        break;
-                    case Command::Kind::Remove:
-                        if (t->easy != nullptr) {
-                            End(*t);
-                            live.erase(t);
-                        }
-                        break;
+                case Command::Kind::Add:
+                    if (Begin(*t)) live.emplace(t, std::move(command.transfer));
+                    break;
+                case Command::Kind::Unpause:
+                    if (t->easy != nullptr) curl_easy_pause(t->easy, CURLPAUSE_CONT);
+                    break;
+                case Command::Kind::Remove:
+                    if (t->easy != nullptr) {
+                        End(*t);
+                        live.erase(t);
+                    }
+                    break;
                 }
             }
             batch.clear();

@@ -24,7 +24,6 @@ detail::ColliderShape BoxCollider::Shape() const {
     return s;
 }
 
-
 CADENZO_COMPONENT(BoxCollider, "BoxCollider") {
     field("isTrigger", &BoxCollider::isTrigger, &BoxCollider::set_isTrigger);
     field("center", &BoxCollider::center, &BoxCollider::set_center);

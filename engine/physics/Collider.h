@@ -5,8 +5,8 @@
 // its transform (code, tweens, a moving parent) moves it at the next fixed step.
 
 #include "engine/core/Behaviour.h"
-#include "engine/math/Vector.h"
 #include "engine/math/Bounds.h"
+#include "engine/math/Vector.h"
 #include "engine/physics/PhysicMaterial.h"
 
 namespace engine {

@@ -142,7 +142,6 @@ void Rigidbody::MoveRotation(Quaternion rotation) {
 bool Rigidbody::IsSleeping() const { return world().BodySleeping(this); }
 void Rigidbody::WakeUp() { world().WakeBody(this); }
 
-
 CADENZO_COMPONENT(Rigidbody, "Rigidbody") {
     field("isKinematic", &Rigidbody::isKinematic, &Rigidbody::set_isKinematic);
     field("useGravity", &Rigidbody::useGravity, &Rigidbody::set_useGravity);

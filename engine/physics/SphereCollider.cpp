@@ -24,7 +24,6 @@ detail::ColliderShape SphereCollider::Shape() const {
     return s;
 }
 
-
 CADENZO_COMPONENT(SphereCollider, "SphereCollider") {
     field("isTrigger", &SphereCollider::isTrigger, &SphereCollider::set_isTrigger);
     field("center", &SphereCollider::center, &SphereCollider::set_center);

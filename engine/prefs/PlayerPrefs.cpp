@@ -430,8 +430,8 @@ PlayerPrefs::OpenResult openLocked(Store& s, const std::string& folder, Deferred
         opened = openDb(s);
         if (opened.failure == Failure::none) {
             s.recovered = true;
-            s.notice = s.file + " was damaged (" + damage + "); it was kept as " + kept +
-                       " and a new store was started.";
+            s.notice =
+                s.file + " was damaged (" + damage + "); it was kept as " + kept + " and a new store was started.";
             log.add("PlayerPrefs: " + s.notice);
         }
     }
@@ -527,8 +527,7 @@ bool storeValue(std::string_view key, const Value& value) {
 
 // Calls `use` with the value under `key` (null when absent) while the store is locked; `fallback` when
 // the store cannot be read.
-template <typename T, typename Use>
-T withValue(std::string_view key, T fallback, Use use) {
+template <typename T, typename Use> T withValue(std::string_view key, T fallback, Use use) {
     Store& s = store();
     const std::string* appFolder = appFolderUnlessPinned(s);
     DeferredLog log;
@@ -612,9 +611,8 @@ bool PlayerPrefs::SameValue(std::string_view key, std::string_view otherKey) {
 
 bool PlayerPrefs::CopyKey(std::string_view from, std::string_view to) {
     // A copy, so the value stays valid while the write may replace the store's in-memory map.
-    std::optional<Value> value = withValue(from, std::optional<Value>(), [](const Value* v) {
-        return v ? std::optional<Value>(*v) : std::nullopt;
-    });
+    std::optional<Value> value = withValue(from, std::optional<Value>(),
+                                           [](const Value* v) { return v ? std::optional<Value>(*v) : std::nullopt; });
     if (!value) {
         Debug::LogError("PlayerPrefs: \"" + std::string(from) + "\" not copied: there is no such key");
         ++gFailedWrites;
@@ -645,7 +643,8 @@ bool PlayerPrefs::DeleteAll() {
     const std::string* appFolder = appFolderUnlessPinned(s);
     DeferredLog log;
     std::lock_guard lock(s.mutex);
-    bool ok = writeLocked(s, appFolder, "*", "deleted", [&] { return stepOnce(s.db, s.removeAll); }, log);
+    bool ok = writeLocked(
+        s, appFolder, "*", "deleted", [&] { return stepOnce(s.db, s.removeAll); }, log);
     if (!ok) return false;
     s.values.clear();
     return true;

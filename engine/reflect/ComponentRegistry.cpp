@@ -53,7 +53,8 @@ ComponentType* ComponentRegistry::AddType(std::string name, std::type_index type
         return nullptr;
     }
     if (name.empty() || Find(name)) {
-        Debug::LogError("Component name '" + name + "' is empty or already taken by another type; the registration of " +
+        Debug::LogError("Component name '" + name +
+                        "' is empty or already taken by another type; the registration of " +
                         detail::ShortTypeName(type) + " is ignored");
         return nullptr;
     }

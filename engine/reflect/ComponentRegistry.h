@@ -62,22 +62,20 @@ struct ComponentType {
 };
 
 /// The builder a CADENZO_COMPONENT body fills in (the `field` in the body).
-template <class T>
-class FieldTable {
+template <class T> class FieldTable {
 public:
     explicit FieldTable(ComponentType& type) : type_(type) {}
 
     /// A data member of T (or of a base class of T).
     template <class V, class C>
-        requires std::is_base_of_v<C, T>
-    FieldTable& operator()(std::string name, V C::*member) {
+    requires std::is_base_of_v<C, T> FieldTable& operator()(std::string name, V C::*member) {
         return Member(std::move(name), member, nullptr);
     }
 
     /// An enum data member, or a vector of enums, whose values files may give by name.
     template <class V, class C, class E>
-        requires std::is_base_of_v<C, T> && std::is_same_v<typename detail::EnumOf<V>::type, E>
-    FieldTable& operator()(std::string name, V C::*member, const EnumNames<E>& names) {
+    requires std::is_base_of_v<C, T> && std::is_same_v<typename detail::EnumOf<V>::type, E> FieldTable& operator()(
+        std::string name, V C::*member, const EnumNames<E>& names) {
         std::vector<std::pair<std::string, int64_t>> values;
         for (const auto& [n, v] : names.values)
             values.emplace_back(n, static_cast<int64_t>(static_cast<std::underlying_type_t<E>>(v)));
@@ -87,9 +85,8 @@ public:
     /// A property read through `getter` and stored through `setter` (for values whose change has
     /// to be noticed, such as a widget's colour).
     template <class G, class C1, class S, class C2>
-        requires std::is_base_of_v<C1, T> && std::is_base_of_v<C2, T> &&
-                 std::is_same_v<std::decay_t<G>, std::decay_t<S>>
-    FieldTable& operator()(std::string name, G (C1::*getter)() const, void (C2::*setter)(S)) {
+    requires std::is_base_of_v<C1, T> && std::is_base_of_v<C2, T> && std::is_same_v<std::decay_t<G>, std::decay_t<S>>
+        FieldTable& operator()(std::string name, G (C1::*getter)() const, void (C2::*setter)(S)) {
         using V = std::decay_t<G>;
         FieldInfo f;
         f.name = std::move(name);
@@ -141,8 +138,7 @@ public:
 
     /// Registers T under `typeName` with the fields `describe` lists. Registering the same type
     /// again does nothing; a name already taken by another type is an error (logged, ignored).
-    template <class T>
-    void Add(std::string typeName, void (*describe)(FieldTable<T>&)) {
+    template <class T> void Add(std::string typeName, void (*describe)(FieldTable<T>&)) {
         static_assert(std::is_base_of_v<Component, T>, "registered types are components");
         static_assert(std::is_default_constructible_v<T>, "files build components default-constructed");
         static_assert(!std::is_same_v<T, Transform>, "the transform is part of every object, not a component entry");
@@ -176,8 +172,7 @@ private:
 /// The engine library's components (engine/reflect/EngineComponents.cpp).
 void RegisterEngineComponents(ComponentRegistry& registry);
 
-template <class T>
-void FieldTable<T>::Push(FieldInfo f) {
+template <class T> void FieldTable<T>::Push(FieldInfo f) {
     if (type_.FindField(f.name)) {
         Debug::LogError("Component '" + type_.name + "' lists the field '" + f.name + "' twice; the second is ignored");
         return;
@@ -190,17 +185,17 @@ void FieldTable<T>::Push(FieldInfo f) {
 /// Declares the registration of component class `Type` under the name `TypeName`; the braces that
 /// follow list its fields with `field(...)`. Use it once, in the component's .cpp, inside the
 /// component's namespace.
-#define CADENZO_COMPONENT(Type, TypeName)                                                        \
-    static void CadenzoDescribeComponent_##Type(::engine::FieldTable<Type>& field);              \
-    void CadenzoRegisterComponent_##Type(::engine::ComponentRegistry& registry) {                \
-        registry.Add<Type>(TypeName, &CadenzoDescribeComponent_##Type);                          \
-    }                                                                                            \
+#define CADENZO_COMPONENT(Type, TypeName)                                           \
+    static void CadenzoDescribeComponent_##Type(::engine::FieldTable<Type>& field); \
+    void CadenzoRegisterComponent_##Type(::engine::ComponentRegistry& registry) {   \
+        registry.Add<Type>(TypeName, &CadenzoDescribeComponent_##Type);             \
+    }                                                                               \
     static void CadenzoDescribeComponent_##Type([[maybe_unused]] ::engine::FieldTable<Type>& field)
 
 /// Registers a component declared with CADENZO_COMPONENT; used in a library's registration
 /// function, which must be in the component's namespace.
-#define CADENZO_REGISTER_COMPONENT(registry, Type)                                               \
-    do {                                                                                         \
-        void CadenzoRegisterComponent_##Type(::engine::ComponentRegistry&);                      \
-        CadenzoRegisterComponent_##Type(registry);                                               \
+#define CADENZO_REGISTER_COMPONENT(registry, Type)                          \
+    do {                                                                    \
+        void CadenzoRegisterComponent_##Type(::engine::ComponentRegistry&); \
+        CadenzoRegisterComponent_##Type(registry);                          \
     } while (false)

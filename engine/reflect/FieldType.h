@@ -44,8 +44,7 @@ enum class FieldKind : uint8_t {
 enum class RefTarget : uint8_t { GameObject, Transform, Component, Asset };
 
 /// The names of an enumeration's values, for reading and writing them as text.
-template <class E>
-struct EnumNames {
+template <class E> struct EnumNames {
     static_assert(std::is_enum_v<E>);
     std::vector<std::pair<std::string, E>> values;
     EnumNames(std::initializer_list<std::pair<std::string, E>> v) : values(v) {}
@@ -92,8 +91,7 @@ template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type 
 template <class V, bool = std::is_enum_v<V>> struct IntegerOf { using type = V; };
 template <class V> struct IntegerOf<V, true> { using type = std::underlying_type_t<V>; };
 
-template <class V>
-std::shared_ptr<FieldType> MakeIntType(FieldKind kind, std::string name) {
+template <class V> std::shared_ptr<FieldType> MakeIntType(FieldKind kind, std::string name) {
     auto t = std::make_shared<FieldType>();
     t->kind = kind;
     t->name = std::move(name);
@@ -115,8 +113,7 @@ std::string ShortTypeName(std::type_index type);
 template <class V>
 std::shared_ptr<const FieldType> MakeFieldType(const std::vector<std::pair<std::string, int64_t>>* enumNames);
 
-template <class T>
-std::shared_ptr<FieldType> MakeRefType() {
+template <class T> std::shared_ptr<FieldType> MakeRefType() {
     static_assert(std::is_base_of_v<Object, T>, "Ref fields hold engine objects");
     auto t = std::make_shared<FieldType>();
     if constexpr (std::is_same_v<T, GameObject>) {
@@ -181,8 +178,7 @@ std::shared_ptr<FieldType> MakeListType(const std::vector<std::pair<std::string,
     return t;
 }
 
-template <class V>
-std::shared_ptr<FieldType> MakePlain(FieldKind kind, const char* name) {
+template <class V> std::shared_ptr<FieldType> MakePlain(FieldKind kind, const char* name) {
     auto t = std::make_shared<FieldType>();
     t->kind = kind;
     t->name = name;

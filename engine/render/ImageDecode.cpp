@@ -103,7 +103,8 @@ bool checkJpegSegments(std::span<const uint8_t> b, std::string* error) {
             // A sequential scan decodes with both tables of each component; a progressive one with
             // the DC table in a first DC scan and the AC table in an AC scan.
             const size_t components = at(i + 2);
-            const size_t spectralStart = at(i + 3 + 2 * components), approximationHigh = at(i + 5 + 2 * components) >> 4;
+            const size_t spectralStart = at(i + 3 + 2 * components),
+                         approximationHigh = at(i + 5 + 2 * components) >> 4;
             const bool usesDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
             const bool usesAc = !progressive || spectralStart > 0;
             for (size_t c = 0; c < components; ++c) {
@@ -162,8 +163,8 @@ ImageInfo InspectImage(std::span<const uint8_t> bytes, std::string_view name) {
     const std::string ext = extensionOf(name);
     const bool namedPng = ext == "png", namedJpeg = ext == "jpg" || ext == "jpeg";
     if ((namedPng && info.format != ImageFormat::Png) || (namedJpeg && info.format != ImageFormat::Jpeg)) {
-        info.error = std::string("the name says ") + (namedPng ? "PNG" : "JPEG") + " but the data is " +
-                     formatName(info.format);
+        info.error =
+            std::string("the name says ") + (namedPng ? "PNG" : "JPEG") + " but the data is " + formatName(info.format);
         return info;
     }
     const ResourceLimits limits = ResourceLimits::Get();
@@ -184,14 +185,16 @@ ImageInfo InspectImage(std::span<const uint8_t> bytes, std::string_view name) {
     if (info.format == ImageFormat::Jpeg && !checkJpegSegments(bytes, &info.error)) return info;
     if (info.format == ImageFormat::Png && bytes.size() >= 24 && std::equal(kIhdr, kIhdr + 4, bytes.begin() + 12)) {
         auto be32 = [&](size_t at) {
-            return uint64_t{bytes[at]} << 24 | uint64_t{bytes[at + 1]} << 16 | uint64_t{bytes[at + 2]} << 8 | bytes[at + 3];
+            return uint64_t{bytes[at]} << 24 | uint64_t{bytes[at + 1]} << 16 | uint64_t{bytes[at + 2]} << 8 |
+                   bytes[at + 3];
         };
         if (!withinLimits(be32(16), be32(20))) return info;
     }
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels)) {
         const char* reason = stbi_failure_reason();
-        info.error = std::string("unreadable ") + formatName(info.format) + " header" + (reason ? std::string(": ") + reason : "");
+        info.error = std::string("unreadable ") + formatName(info.format) + " header" +
+                     (reason ? std::string(": ") + reason : "");
         return info;
     }
     if (width <= 0 || height <= 0) {
@@ -225,14 +228,14 @@ ImageDecodeResult DecodeImage(std::span<const uint8_t> bytes, std::string name) 
     decodeAllocationRefused = false;
     RestoreCap restore;
     int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+    stbi_uc* pixels =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
     if (pixels == nullptr) {
         const char* reason = stbi_failure_reason();
         if (decodeAllocationRefused)
             result.error = "the picture's data needs more memory than a " + std::to_string(info.width) + " x " +
                            std::to_string(info.height) + " picture";
-        else
-            result.error = reason != nullptr ? reason : "unreadable picture";
+        else result.error = reason != nullptr ? reason : "unreadable picture";
         return result;
     }
     if (width != info.width || height != info.height) {
@@ -244,7 +247,8 @@ ImageDecodeResult DecodeImage(std::span<const uint8_t> bytes, std::string name) 
     size_t row = static_cast<size_t>(width) * 4;
     std::vector<uint8_t> rgba(row * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
-        std::memcpy(rgba.data() + static_cast<size_t>(height - 1 - y) * row, pixels + static_cast<size_t>(y) * row, row);
+        std::memcpy(rgba.data() + static_cast<size_t>(height - 1 - y) * row, pixels + static_cast<size_t>(y) * row,
+                    row);
     stbi_image_free(pixels);
     result.texture = Texture2D::FromPixels(width, height, std::move(rgba), ImageTextureName(name));
     result.success = result.texture != nullptr;

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "engine/core/Debug.h"
-#include "engine/render/RenderSystem.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/render/RenderSystem.h"
 
 namespace engine {
 

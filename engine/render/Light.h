@@ -15,8 +15,12 @@ class Light final : public Behaviour {
 public:
     Light() = default;
     Light(const Light& other)
-        : Behaviour(other), type_(other.type_), color_(other.color_), intensity_(other.intensity_),
-          range_(other.range_), spotAngle_(other.spotAngle_) {}
+        : Behaviour(other),
+          type_(other.type_),
+          color_(other.color_),
+          intensity_(other.intensity_),
+          range_(other.range_),
+          spotAngle_(other.spotAngle_) {}
     ~Light() override;
 
     /// Directional unless set: it shines along its transform's forward axis from infinitely far.

@@ -3,8 +3,7 @@
 namespace engine {
 
 namespace {
-template <class Map, class V>
-void Put(Map& map, std::string_view key, V&& value) {
+template <class Map, class V> void Put(Map& map, std::string_view key, V&& value) {
     auto it = map.find(key);
     if (it == map.end()) {
         map.emplace(std::string(key), std::forward<V>(value));

@@ -38,8 +38,7 @@ struct Builder {
     /// A grid of latitude rings: `rows`+1 rings from bottom to top, each with `cols`+1 vertices
     /// (the seam repeats for texture coordinates). `ring(row)` gives the ring's height, radius and
     /// the normal's vertical part and radial part.
-    template <class F>
-    void Lathe(int rows, int cols, F ring, float vFrom, float vTo) {
+    template <class F> void Lathe(int rows, int cols, F ring, float vFrom, float vTo) {
         const uint32_t base = static_cast<uint32_t>(mesh.vertices.size());
         for (int r = 0; r <= rows; ++r) {
             auto [y, radius, ny, nr] = ring(r);
@@ -54,7 +53,8 @@ struct Builder {
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c) {
                 uint32_t i0 = base + static_cast<uint32_t>(r * (cols + 1) + c);
-                uint32_t i1 = i0 + 1, i2 = i0 + static_cast<uint32_t>(cols + 1) + 1, i3 = i0 + static_cast<uint32_t>(cols + 1);
+                uint32_t i1 = i0 + 1, i2 = i0 + static_cast<uint32_t>(cols + 1) + 1,
+                         i3 = i0 + static_cast<uint32_t>(cols + 1);
                 Vector3 out = (mesh.normals[i0] + mesh.normals[i1] + mesh.normals[i2] + mesh.normals[i3]);
                 Quad(i0, i1, i2, i3, out);
             }
@@ -98,16 +98,24 @@ void BuildCube(Mesh& m) {
 void BuildSphere(Mesh& m) {
     Builder b{m};
     const int rows = 16, cols = 24;
-    b.Lathe(rows, cols, [&](int r) {
-        float lat = -0.5f * Mathf::PI + Mathf::PI * static_cast<float>(r) / rows;
-        return std::array<float, 4>{0.5f * std::sin(lat), 0.5f * std::cos(lat), std::sin(lat), std::cos(lat)};
-    }, 0.0f, 1.0f);
+    b.Lathe(
+        rows, cols,
+        [&](int r) {
+            float lat = -0.5f * Mathf::PI + Mathf::PI * static_cast<float>(r) / rows;
+            return std::array<float, 4>{0.5f * std::sin(lat), 0.5f * std::cos(lat), std::sin(lat), std::cos(lat)};
+        },
+        0.0f, 1.0f);
 }
 
 void BuildCylinder(Mesh& m) {
     Builder b{m};
     const int cols = 24;
-    b.Lathe(1, cols, [](int r) { return std::array<float, 4>{r == 0 ? -1.0f : 1.0f, 0.5f, 0.0f, 1.0f}; }, 0.0f, 1.0f);
+    b.Lathe(
+        1, cols,
+        [](int r) {
+            return std::array<float, 4>{r == 0 ? -1.0f : 1.0f, 0.5f, 0.0f, 1.0f};
+        },
+        0.0f, 1.0f);
     b.Disc(1.0f, 0.5f, cols, {0, 1, 0});
     b.Disc(-1.0f, 0.5f, cols, {0, -1, 0});
 }
@@ -116,14 +124,19 @@ void BuildCapsule(Mesh& m) {
     Builder b{m};
     const int half = 8, cols = 24;
     // Bottom hemisphere, the straight middle, top hemisphere: one lathe with 2 * half + 1 bands.
-    b.Lathe(2 * half + 1, cols, [&](int r) {
-        if (r <= half) {
-            float lat = -0.5f * Mathf::PI + 0.5f * Mathf::PI * static_cast<float>(r) / half;
-            return std::array<float, 4>{-0.5f + 0.5f * std::sin(lat), 0.5f * std::cos(lat), std::sin(lat), std::cos(lat)};
-        }
-        float lat = 0.5f * Mathf::PI * static_cast<float>(r - half - 1) / half;
-        return std::array<float, 4>{0.5f + 0.5f * std::sin(lat), 0.5f * std::cos(lat), std::sin(lat), std::cos(lat)};
-    }, 0.0f, 1.0f);
+    b.Lathe(
+        2 * half + 1, cols,
+        [&](int r) {
+            if (r <= half) {
+                float lat = -0.5f * Mathf::PI + 0.5f * Mathf::PI * static_cast<float>(r) / half;
+                return std::array<float, 4>{-0.5f + 0.5f * std::sin(lat), 0.5f * std::cos(lat), std::sin(lat),
+                                            std::cos(lat)};
+            }
+            float lat = 0.5f * Mathf::PI * static_cast<float>(r - half - 1) / half;
+            return std::array<float, 4>{0.5f + 0.5f * std::sin(lat), 0.5f * std::cos(lat), std::sin(lat),
+                                        std::cos(lat)};
+        },
+        0.0f, 1.0f);
 }
 
 void BuildPlane(Mesh& m) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/core/Object.h"
-#include "engine/math/Vector.h"
 #include "engine/math/Bounds.h"
+#include "engine/math/Vector.h"
 
 namespace engine {
 

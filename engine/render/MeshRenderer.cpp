@@ -1,7 +1,7 @@
 #include "engine/render/MeshRenderer.h"
 
-#include "engine/render/RenderSystem.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/render/RenderSystem.h"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/math/Mathf.h"
-#include "engine/render/RenderSystem.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/render/RenderSystem.h"
 
 namespace engine {
 
@@ -35,8 +35,7 @@ void ParticleSystem::InternalDisable() {
     Behaviour::InternalDisable();
 }
 
-template <class F>
-void ParticleSystem::ForSelfAndChildren(bool withChildren, F&& f) {
+template <class F> void ParticleSystem::ForSelfAndChildren(bool withChildren, F&& f) {
     if (!withChildren || !gameObject()) {
         f(*this);
         return;
@@ -156,9 +155,9 @@ bool ParticleSystem::Advance(float dt) {
         }
     }
 
-    particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
-                                    [](const Particle& p) { return p.age >= p.lifetime; }),
-                     particles_.end());
+    particles_.erase(
+        std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
+        particles_.end());
 
     if (!emitting_ && particles_.empty()) {
         if (state_ == State::Playing) state_ = State::Stopped;

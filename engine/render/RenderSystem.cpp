@@ -12,13 +12,11 @@
 namespace engine {
 
 namespace {
-template <class T>
-void Erase(std::vector<T*>& v, T* item) {
+template <class T> void Erase(std::vector<T*>& v, T* item) {
     auto it = std::find(v.begin(), v.end(), item);
     if (it != v.end()) v.erase(it);
 }
-template <class T>
-void Append(std::vector<T*>& v, T* item) {
+template <class T> void Append(std::vector<T*>& v, T* item) {
     v.push_back(item);  // components guard against adding twice
 }
 

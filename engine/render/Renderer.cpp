@@ -6,7 +6,9 @@
 namespace engine {
 
 Renderer::Renderer(const Renderer& other)
-    : Behaviour(other), materials_(other.materials_), owned_(other.materials_.size(), false),
+    : Behaviour(other),
+      materials_(other.materials_),
+      owned_(other.materials_.size(), false),
       sortingOrder_(other.sortingOrder_) {}
 
 Renderer::~Renderer() {

@@ -1,7 +1,7 @@
 #include "engine/render/SceneRenderSettings.h"
 
-#include "engine/render/RenderSettings.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/render/RenderSettings.h"
 
 namespace engine {
 

@@ -15,7 +15,9 @@ uint8_t ToByte(float v) { return static_cast<uint8_t>(Mathf::RoundToInt(Mathf::C
 }  // namespace
 
 Texture2D::Texture2D(int width, int height, std::string name)
-    : Object(std::move(name)), width_(std::max(width, 0)), height_(std::max(height, 0)),
+    : Object(std::move(name)),
+      width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 255) {}
 
 std::shared_ptr<Texture2D> Texture2D::FromPixels(int width, int height, std::vector<uint8_t> rgba, std::string name) {

@@ -19,7 +19,8 @@ public:
 
     /// A texture made from 8-bit RGBA pixels, rows from the bottom up; nullptr when the pixel
     /// count does not match the size.
-    static std::shared_ptr<Texture2D> FromPixels(int width, int height, std::vector<uint8_t> rgba, std::string name = {});
+    static std::shared_ptr<Texture2D> FromPixels(int width, int height, std::vector<uint8_t> rgba,
+                                                 std::string name = {});
     /// A texture that names its picture file and has no pixels until a decoder calls SetPixelData.
     /// Its name is the file name without folder and extension.
     static std::shared_ptr<Texture2D> FromSourcePath(const std::string& path);

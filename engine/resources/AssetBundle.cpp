@@ -8,11 +8,11 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/Json.h"
+#include "engine/reflect/FieldType.h"
 #include "engine/resources/AssetKinds.h"
 #include "engine/resources/ResourceLimits.h"
 #include "engine/resources/detail/BundleScope.h"
 #include "engine/resources/detail/ResourceSystem.h"
-#include "engine/reflect/FieldType.h"
 
 namespace engine {
 
@@ -23,7 +23,8 @@ std::shared_ptr<ZipArchive> ZipArchive::Open(std::vector<uint8_t> bytes, std::st
     a->bytes_ = std::move(bytes);
     zip_error_t err;
     zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(a->bytes_.empty() ? nullptr : a->bytes_.data(), a->bytes_.size(), 0, &err);
+    zip_source_t* src =
+        zip_source_buffer_create(a->bytes_.empty() ? nullptr : a->bytes_.data(), a->bytes_.size(), 0, &err);
     if (src) {
         a->zip_ = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &err);
         if (!a->zip_) zip_source_free(src);
@@ -57,8 +58,9 @@ bool ZipArchive::CheckSizes(const ResourceLimits& limits, std::string* error) co
         const uint64_t size = index_.at(name).size;
         if (size > limits.maxBundleEntryBytes) {
             if (error)
-                *error = "the entry '" + name + "' is " + std::to_string(size) + " bytes uncompressed, over the limit of " +
-                         std::to_string(limits.maxBundleEntryBytes) + " bytes per entry";
+                *error = "the entry '" + name + "' is " + std::to_string(size) +
+                         " bytes uncompressed, over the limit of " + std::to_string(limits.maxBundleEntryBytes) +
+                         " bytes per entry";
             return false;
         }
         if (size > limits.maxBundleTotalBytes - total) {  // total + size over the limit, without wrapping
@@ -88,8 +90,8 @@ bool ZipArchive::Read(const std::string& entry, std::string* out, std::string* e
     const uint64_t cap = ResourceLimits::Get().maxBundleEntryBytes;
     if (size > cap) {
         if (error)
-            *error = entry + ": " + std::to_string(size) + " bytes uncompressed, over the limit of " + std::to_string(cap) +
-                     " bytes per entry";
+            *error = entry + ": " + std::to_string(size) + " bytes uncompressed, over the limit of " +
+                     std::to_string(cap) + " bytes per entry";
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -182,8 +184,9 @@ AssetBundle* AssetBundle::Open(std::vector<uint8_t> bytes, const std::string& or
     const std::string bundleName = name->get<std::string>();
     auto& system = detail::ResourceSystem::Get();
     if (system.FindBundle(bundleName))
-        return failLoad(origin, "The AssetBundle '" + bundleName +
-                                    "' can't be loaded because another AssetBundle with the same name is already loaded.",
+        return failLoad(origin,
+                        "The AssetBundle '" + bundleName +
+                            "' can't be loaded because another AssetBundle with the same name is already loaded.",
                         error);
     auto scope = std::make_unique<detail::BundleScope>(std::move(archive), bundleName);
     std::unique_ptr<AssetBundle> bundle(new AssetBundle(bundleName, std::move(scope)));

@@ -51,8 +51,7 @@ public:
     /// for GameObject a template (GameObject*), for a component type that component of a template's
     /// top object (T*), for an asset kind the asset in shared ownership (std::shared_ptr<T>, as
     /// Resources::Load gives it). Null (with `*error`) when the bundle has none or it cannot be loaded.
-    template <class T>
-    auto LoadAsset(const std::string& path, std::string* error = nullptr) {
+    template <class T> auto LoadAsset(const std::string& path, std::string* error = nullptr) {
         if constexpr (std::is_same_v<T, GameObject>) {
             return LoadTemplate(path, error);
         } else if constexpr (std::is_base_of_v<Component, T>) {

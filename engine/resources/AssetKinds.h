@@ -45,12 +45,10 @@ struct AssetKind {
 
 class AssetKinds {
 public:
-    template <class T>
-    using Loader = std::function<std::unique_ptr<T>(const AssetData& data, std::string* error)>;
+    template <class T> using Loader = std::function<std::unique_ptr<T>(const AssetData& data, std::string* error)>;
 
     /// Registers (or replaces: a backend may install a fuller loader later) the loader of T.
-    template <class T>
-    static void Register(std::string name, std::vector<std::string> extensions, Loader<T> load) {
+    template <class T> static void Register(std::string name, std::vector<std::string> extensions, Loader<T> load) {
         static_assert(std::is_base_of_v<Object, T>, "assets are engine objects");
         AssetKind kind;
         kind.name = std::move(name);

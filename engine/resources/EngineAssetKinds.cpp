@@ -31,8 +31,9 @@ void RegisterEngineAssetKinds() {
     // a bundle entry has no file and keeps its bytes.
     AssetKinds::Register<AudioClip>(
         "AudioClip", {".ogg", ".wav"}, [](const AssetData& data, std::string* error) -> std::unique_ptr<AudioClip> {
-            AudioClipLoadResult r = data.diskPath.empty() ? AudioClip::LoadFromMemory(LastPart(data.path), Bytes(data.bytes))
-                                                          : AudioClip::Load(data.diskPath);
+            AudioClipLoadResult r = data.diskPath.empty()
+                                        ? AudioClip::LoadFromMemory(LastPart(data.path), Bytes(data.bytes))
+                                        : AudioClip::Load(data.diskPath);
             if (!r.success) {
                 if (error) *error = r.error;
                 return nullptr;
@@ -42,19 +43,19 @@ void RegisterEngineAssetKinds() {
             return clip;
         });
 
-    AssetKinds::Register<Texture2D>(
-        "Texture2D", {".png", ".jpg", ".jpeg"}, [](const AssetData& data, std::string* error) -> std::unique_ptr<Texture2D> {
-            // The file name, extension and all, so that it must agree with the bytes.
-            ImageDecodeResult r = DecodeImage(Bytes(data.bytes), LastPart(data.fileName));
-            if (!r.success) {
-                if (error) *error = r.error;
-                return nullptr;
-            }
-            // Moves the pixels; only the object's identity is new.
-            auto texture = std::make_unique<Texture2D>(std::move(*r.texture));
-            texture->set_name(LastPart(data.path));
-            return texture;
-        });
+    AssetKinds::Register<Texture2D>("Texture2D", {".png", ".jpg", ".jpeg"},
+                                    [](const AssetData& data, std::string* error) -> std::unique_ptr<Texture2D> {
+                                        // The file name, extension and all, so that it must agree with the bytes.
+                                        ImageDecodeResult r = DecodeImage(Bytes(data.bytes), LastPart(data.fileName));
+                                        if (!r.success) {
+                                            if (error) *error = r.error;
+                                            return nullptr;
+                                        }
+                                        // Moves the pixels; only the object's identity is new.
+                                        auto texture = std::make_unique<Texture2D>(std::move(*r.texture));
+                                        texture->set_name(LastPart(data.path));
+                                        return texture;
+                                    });
 }
 
 }  // namespace engine

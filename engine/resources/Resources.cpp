@@ -1,11 +1,11 @@
 #include "engine/resources/Resources.h"
 
 #include "engine/core/Debug.h"
+#include "engine/reflect/FieldType.h"
 #include "engine/resources/AssetBundle.h"
 #include "engine/resources/AssetKinds.h"
 #include "engine/resources/detail/BundleScope.h"
 #include "engine/resources/detail/ResourceSystem.h"
-#include "engine/reflect/FieldType.h"
 
 namespace engine {
 

@@ -27,8 +27,7 @@ public:
     /// The asset of type T at `path`: GameObject* for a template, T* for that component of a
     /// template's top object, or std::shared_ptr<T> for any registered asset kind (AssetKinds.h).
     /// Null when there is none (`*error` says so) or it cannot be loaded (also logged).
-    template <class T>
-    static auto Load(const std::string& path, std::string* error = nullptr) {
+    template <class T> static auto Load(const std::string& path, std::string* error = nullptr) {
         if constexpr (std::is_same_v<T, GameObject>) {
             return LoadTemplate(path, error);
         } else if constexpr (std::is_base_of_v<Component, T>) {

@@ -18,9 +18,7 @@ public:
     /// The file's bytes as text (UTF-8 as stored; no conversion).
     const std::string& text() const { return data_; }
     /// The same bytes, for binary data. Valid while the asset lives.
-    std::span<const uint8_t> bytes() const {
-        return {reinterpret_cast<const uint8_t*>(data_.data()), data_.size()};
-    }
+    std::span<const uint8_t> bytes() const { return {reinterpret_cast<const uint8_t*>(data_.data()), data_.size()}; }
     size_t dataSize() const { return data_.size(); }
 
 private:

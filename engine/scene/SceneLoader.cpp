@@ -87,7 +87,8 @@ private:
         }
         auto scenes = doc.is_object() ? doc.find("scenes") : doc.end();
         if (!doc.is_object() || scenes == doc.end() || !scenes->is_array()) {
-            Debug::LogError(std::string(kSceneListFile) + ": /scenes: expected an array of {\"name\", \"path\"} entries");
+            Debug::LogError(std::string(kSceneListFile) +
+                            ": /scenes: expected an array of {\"name\", \"path\"} entries");
             return;
         }
         for (size_t i = 0; i < scenes->size(); ++i) {
@@ -95,7 +96,8 @@ private:
             auto name = e.is_object() ? e.find("name") : e.end();
             auto path = e.is_object() ? e.find("path") : e.end();
             if (!e.is_object() || name == e.end() || path == e.end() || !name->is_string() || !path->is_string() ||
-                name->get_ref<const std::string&>().empty() || !IsValidResourcePath(path->get_ref<const std::string&>())) {
+                name->get_ref<const std::string&>().empty() ||
+                !IsValidResourcePath(path->get_ref<const std::string&>())) {
                 Debug::LogError(std::string(kSceneListFile) + ": /scenes/" + std::to_string(i) +
                                 ": expected {\"name\": \"Main\", \"path\": \"scenes/Main\"}");
                 continue;
@@ -257,8 +259,8 @@ struct SceneLoadJob {
     void StartWorker() {
         worker = std::thread([this] {
             std::string bytes;
-            parsed = location.ReadBytes(&bytes, &workerError) &&
-                     ParseDocument(bytes, location.describe, &doc, &workerError);
+            parsed =
+                location.ReadBytes(&bytes, &workerError) && ParseDocument(bytes, location.describe, &doc, &workerError);
         });
     }
 
@@ -401,7 +403,8 @@ std::shared_ptr<AsyncOperation> SceneLoader::LoadSceneAsync(const std::string& n
     auto& loader = detail::LoaderSystem::Get();
     if (!SceneManager::sceneSource()) Install();
     if (!SceneManager::CanLoadScene(name)) {
-        Debug::LogError("Scene '" + name + "' couldn't be loaded because it has not been added to the build or no "
+        Debug::LogError("Scene '" + name +
+                        "' couldn't be loaded because it has not been added to the build or no "
                         "loaded bundle holds it");
         return nullptr;
     }

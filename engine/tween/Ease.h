@@ -10,6 +10,7 @@ namespace engine {
 /// Elastic overshoot in between. Tweens use OutQuad unless told otherwise; sequences use Linear.
 enum class Ease {
     Linear,
+    // clang-format off
     InSine, OutSine, InOutSine,
     InQuad, OutQuad, InOutQuad,
     InCubic, OutCubic, InOutCubic,
@@ -20,6 +21,7 @@ enum class Ease {
     InElastic, OutElastic, InOutElastic,
     InBack, OutBack, InOutBack,
     InBounce, OutBounce, InOutBounce,
+    // clang-format on
 };
 
 struct Easing {

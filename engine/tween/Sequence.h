@@ -63,8 +63,8 @@ public:
 private:
     struct Item {
         double start;
-        double length;         // a tween's delay and loops included; 0 for callbacks
-        TweenPtr tween;        // null for a callback
+        double length;   // a tween's delay and loops included; 0 for callbacks
+        TweenPtr tween;  // null for a callback
         TweenCallback callback;
         bool visited = false;  // reached by the timeline in this loop
     };

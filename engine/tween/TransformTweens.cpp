@@ -11,8 +11,7 @@ namespace {
 
 using detail::TweenManager;
 
-template <class T>
-TweenPtr Register(std::shared_ptr<T> tween, Transform* target) {
+template <class T> TweenPtr Register(std::shared_ptr<T> tween, Transform* target) {
     TweenManager::Instance().Add(tween);
     tween->SetTarget(target);
     return tween;
@@ -31,8 +30,7 @@ TweenPtr Value(Transform* t, std::function<T()> get, std::function<void(T)> set,
 }
 
 // One axis of a vector property, the other two left as they are when each frame is applied.
-template <class Get, class Set>
-TweenPtr Axis(Transform* t, int axis, Get get, Set set, float end, float duration) {
+template <class Get, class Set> TweenPtr Axis(Transform* t, int axis, Get get, Set set, float end, float duration) {
     return Value<float>(
         t, [t, axis, get] { return (t->*get)()[axis]; },
         [t, axis, get, set](float v) {
@@ -56,9 +54,9 @@ TweenPtr Rotation(const char* what, Transform* t, bool local, RotateMode mode, V
         get = [t] { return t->rotation(); };
         set = [t](Quaternion r) { t->set_rotation(r); };
     }
-    return Register(std::make_shared<detail::RotationTween>(std::move(get), std::move(set), kind, euler,
-                                                            q.normalized(), duration),
-                    t);
+    return Register(
+        std::make_shared<detail::RotationTween>(std::move(get), std::move(set), kind, euler, q.normalized(), duration),
+        t);
 }
 
 std::function<Vector3()> PositionGetter(Transform* t, bool local) {

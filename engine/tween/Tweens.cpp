@@ -31,8 +31,7 @@ TweenPtr Tweens::To(std::function<Vector3()> getter, std::function<void(Vector3)
     return MakeValue(std::move(getter), std::move(setter), endValue, duration);
 }
 
-TweenPtr Tweens::To(std::function<Color()> getter, std::function<void(Color)> setter, Color endValue,
-                    float duration) {
+TweenPtr Tweens::To(std::function<Color()> getter, std::function<void(Color)> setter, Color endValue, float duration) {
     return MakeValue(std::move(getter), std::move(setter), endValue, duration);
 }
 
@@ -87,6 +86,8 @@ int Tweens::TotalPlaying() {
     return n;
 }
 
-int Tweens::TotalActive() { return TweenManager::Instance().ForEach(nullptr, [](Tween*) {}); }
+int Tweens::TotalActive() {
+    return TweenManager::Instance().ForEach(nullptr, [](Tween*) {});
+}
 
 }  // namespace engine

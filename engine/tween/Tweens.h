@@ -47,26 +47,25 @@ public:
     static TweenPtr To(std::function<Color()> getter, std::function<void(Color)> setter, Color endValue,
                        float duration);
     /// Rotations take the shortest way.
-    static TweenPtr To(std::function<Quaternion()> getter, std::function<void(Quaternion)> setter,
-                       Quaternion endValue, float duration);
+    static TweenPtr To(std::function<Quaternion()> getter, std::function<void(Quaternion)> setter, Quaternion endValue,
+                       float duration);
 
     /// A property of `target` through its accessor pair (`&Image::fillAmount, &Image::set_fillAmount`);
     /// `target` becomes the tween's target.
     template <class Obj, class G, class S>
-        requires std::is_member_function_pointer_v<G> && std::is_member_function_pointer_v<S>
+    requires std::is_member_function_pointer_v<G> && std::is_member_function_pointer_v<S>
     static TweenPtr To(Obj* target, G getter, S setter,
                        std::type_identity_t<std::decay_t<std::invoke_result_t<G, Obj*>>> endValue, float duration) {
         using T = std::decay_t<std::invoke_result_t<G, Obj*>>;
         return To(std::function<T()>([target, getter] { return std::invoke(getter, target); }),
-                  std::function<void(T)>([target, setter](T v) { std::invoke(setter, target, v); }), endValue,
-                  duration)
+                  std::function<void(T)>([target, setter](T v) { std::invoke(setter, target, v); }), endValue, duration)
             ->SetTarget(target);
     }
 
     /// A public field of `target` (`&CameraController::DistanceFromObject`); `target` becomes the
     /// tween's target.
     template <class Obj, class C, class T>
-        requires std::is_base_of_v<C, Obj>
+    requires std::is_base_of_v<C, Obj>
     static TweenPtr To(Obj* target, T C::*field, std::type_identity_t<T> endValue, float duration) {
         return To(std::function<T()>([target, field] { return target->*field; }),
                   std::function<void(T)>([target, field](T v) { target->*field = v; }), endValue, duration)

@@ -85,20 +85,28 @@ const std::array<std::string, GameConfig::LevelCount> GameConfig::LevelNamesOrde
 const std::array<std::string, GameConfig::LevelCount> GameConfig::CubeColors = {
     "#FFB031", "#5589C3", "#5589C3", "#5589C3", "#FF4C4E", "#70F6FF", "#FF8A00", "#FFB440", "#FF7640", "#FF7640"};
 
-const std::array<int, GameConfig::LevelCount * 3> GameConfig::Respawns = {
-    20750, 34500, 48750,  30563, 77063, 111563, 29250, 60875, 87875, 23750, 47125, 75875, 28695, 51358, 73423,
-    22000, 41750, 52250,  26750, 66750, 91125,  36260, 54980, 75434, 59151, 89151, 128208, 13077, 25941, 46677};
+const std::array<int, GameConfig::LevelCount* 3> GameConfig::Respawns = {
+    20750, 34500, 48750, 30563, 77063, 111563, 29250, 60875, 87875, 23750, 47125, 75875,  28695, 51358, 73423,
+    22000, 41750, 52250, 26750, 66750, 91125,  36260, 54980, 75434, 59151, 89151, 128208, 13077, 25941, 46677};
 
-const std::array<std::string, 13> GameConfig::Skins = {"Common", "Basketball", "Brush", "Cat",   "Cloud",
-                                                      "Fish",   "Hat",        "Rubik", "Panda", "Pika",
-                                                      "Plane",  "Summer",     "Football"};
+const std::array<std::string, 13> GameConfig::Skins = {"Common", "Basketball", "Brush",   "Cat",   "Cloud",
+                                                       "Fish",   "Hat",        "Rubik",   "Panda", "Pika",
+                                                       "Plane",  "Summer",     "Football"};
 
 const std::array<int, 2> GameConfig::themeStarID = {2, 3};
 const std::array<int, 2> GameConfig::themeStarValue = {18, 60};
 const std::array<int, GameConfig::LevelCount> GameConfig::Diamonds = {5, 5, 5, 5, 5, 4, 5, 5, 5, 5};
-const std::array<std::string, 11> GameConfig::MusicNames = {
-    "Minuet", "Sunset", "Christmas", "ModlitwaDziewicy", "LesDerniersJoursdAnastasiaKemsky", "Canon", "ForElise",
-    "SteppingOnTheRainyStreet", "highland", "Toyland", "Spring"};
+const std::array<std::string, 11> GameConfig::MusicNames = {"Minuet",
+                                                            "Sunset",
+                                                            "Christmas",
+                                                            "ModlitwaDziewicy",
+                                                            "LesDerniersJoursdAnastasiaKemsky",
+                                                            "Canon",
+                                                            "ForElise",
+                                                            "SteppingOnTheRainyStreet",
+                                                            "highland",
+                                                            "Toyland",
+                                                            "Spring"};
 
 int GameConfig::LevelIdOfOrder(int order) {
     if (order < 0 || order >= LevelCount) return -1;

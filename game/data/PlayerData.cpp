@@ -58,15 +58,13 @@ const std::array<Member, 32> kMembers = {{
     {"IsFinishGuide", &PlayerData::IsFinishGuide},
 }};
 
-template <class Int>
-void appendInt(std::string& out, Int value) {
+template <class Int> void appendInt(std::string& out, Int value) {
     char buffer[24];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, end);
 }
 
-template <class Int>
-void appendList(std::string& out, const std::vector<Int>& list) {
+template <class Int> void appendList(std::string& out, const std::vector<Int>& list) {
     out += '[';
     for (size_t i = 0; i < list.size(); ++i) {
         if (i) out += ',';
@@ -75,8 +73,7 @@ void appendList(std::string& out, const std::vector<Int>& list) {
     out += ']';
 }
 
-template <class Int>
-bool readInt(const nlohmann::json& j, Int& out) {
+template <class Int> bool readInt(const nlohmann::json& j, Int& out) {
     if (j.is_number_unsigned()) {
         auto v = j.get<uint64_t>();
         if (v > static_cast<uint64_t>(std::numeric_limits<Int>::max())) return false;
@@ -90,8 +87,7 @@ bool readInt(const nlohmann::json& j, Int& out) {
     return true;
 }
 
-template <class Int>
-bool readList(const nlohmann::json& j, std::vector<Int>& out) {
+template <class Int> bool readList(const nlohmann::json& j, std::vector<Int>& out) {
     if (!j.is_array()) return false;
     std::vector<Int> list;
     list.reserve(j.size());

@@ -26,8 +26,7 @@ bool contains(const std::vector<int32_t>& list, int32_t value) {
 }
 
 // Rows for every level in play order; `adjust` runs on each row right after it has read the store.
-template <class Adjust>
-void buildRows(Adjust adjust) {
+template <class Adjust> void buildRows(Adjust adjust) {
     for (int i = 0; i < GameConfig::LevelCount; ++i) {
         SongItem item{i, GameConfig::LevelIdOfOrder(i), GameConfig::LevelNamesOrder[i]};
         SongData row(item);
@@ -62,8 +61,8 @@ const char* describe(PlayerPrefs::Type type) {
 bool validIndex(int32_t index, const char* operation, int line) {
     assert(index >= 0);
     if (index >= 0) return true;
-    Debug::LogError(std::string("PlayerLocalData::") + operation + ": negative index " + std::to_string(index) +
-                    " (" + __FILE__ + ":" + std::to_string(line) + ")");
+    Debug::LogError(std::string("PlayerLocalData::") + operation + ": negative index " + std::to_string(index) + " (" +
+                    __FILE__ + ":" + std::to_string(line) + ")");
     return false;
 }
 
@@ -107,10 +106,10 @@ void PlayerLocalData::PullData() {
     }
 
     PlayerData read;
-    PlayerData::ReadResult result = type == PlayerPrefs::Type::String
-                                        ? PlayerData::FromJson(text, read)
-                                        : PlayerData::ReadResult{false, std::string("stored as ") + describe(type) +
-                                                                            ", not as text"};
+    PlayerData::ReadResult result =
+        type == PlayerPrefs::Type::String
+            ? PlayerData::FromJson(text, read)
+            : PlayerData::ReadResult{false, std::string("stored as ") + describe(type) + ", not as text"};
     if (!result.ok) {
         // The per-level integers are intact and stay as they are; only the record starts again.
         std::string kept = keepUnreadable();

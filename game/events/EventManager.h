@@ -20,18 +20,11 @@
 namespace game {
 
 namespace detail {
-template <class TArg>
-struct EventAction {
-    using type = std::function<void(engine::Component* sender, TArg param)>;
-};
-template <>
-struct EventAction<void> {
-    using type = std::function<void(engine::Component* sender)>;
-};
+template <class TArg> struct EventAction { using type = std::function<void(engine::Component* sender, TArg param)>; };
+template <> struct EventAction<void> { using type = std::function<void(engine::Component* sender)>; };
 }  // namespace detail
 
-template <class TEvent, class TArg = void>
-class EventManager {
+template <class TEvent, class TArg = void> class EventManager {
 public:
     using Action = typename detail::EventAction<TArg>::type;
 
@@ -108,8 +101,7 @@ private:
         std::erase_if(list, [owner](const ListenerInfo& l) { return l.ownerIdentity == owner; });
     }
 
-    template <class F>
-    static void Walk(TEvent eventName, F&& call) {
+    template <class F> static void Walk(TEvent eventName, F&& call) {
         auto& map = instance().listeners;
         auto it = map.find(eventName);
         if (it == map.end()) return;

@@ -2,8 +2,8 @@
 
 #include "engine/audio/AudioListener.h"
 #include "engine/core/GameObject.h"
-#include "engine/resources/Resources.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/resources/Resources.h"
 
 namespace game {
 namespace {

@@ -96,8 +96,7 @@ public:
     void RespawnGame();
     /// Gives the camera rig a lens's framing at once. `Lens` has AddPosition, Rotate (Euler
     /// degrees), FollowSpeed and NewDistance, as the level's camera lenses do.
-    template <class Lens>
-    void resetCamera(const Lens& lens);
+    template <class Lens> void resetCamera(const Lens& lens);
     /// Loads a level scene by its song name, replacing the current scene; from the build, from a
     /// loaded bundle, or from the downloaded bundle file (saveDataURL + lower-case name). Null
     /// (with an error line) when the bundle file is missing or unreadable.
@@ -106,11 +105,9 @@ public:
     /// played through (checked once a frame).
     engine::Routine YieldAniFinish(engine::Ref<engine::Animator> ani, std::string aniName,
                                    std::function<void()> action);
-
 };
 
-template <class Lens>
-void GameManager::resetCamera(const Lens& lens) {
+template <class Lens> void GameManager::resetCamera(const Lens& lens) {
     CameraRig* rig = cameraController.get();
     if (!rig) return;
     engine::Tweens::Kill(rig);

@@ -79,8 +79,8 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
     }
     for (int i = 0; i < kLoadFrameLimit && !load->isDone(); ++i) eng.Step(kFrame);
     if (!load->isDone() || !load->error().empty()) {
-        out << "demo: the level scene \"" << o.scene << "\" failed to load: "
-            << (load->error().empty() ? "it did not finish" : load->error()) << "\n";
+        out << "demo: the level scene \"" << o.scene
+            << "\" failed to load: " << (load->error().empty() ? "it did not finish" : load->error()) << "\n";
         return 3;
     }
     LineController* line = manager->lineController.get();

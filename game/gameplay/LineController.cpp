@@ -10,11 +10,11 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Physics.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/Resources.h"
-#include "engine/reflect/ComponentRegistry.h"
 #include "game/config/GameConfig.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/events/EventManager.h"
@@ -50,7 +50,14 @@ engine::Renderer* rendererOf(const GameObject* go) {
 
 bool LineController::SkinLeavesNoTrail(int skin) {
     switch (skin) {
-    case 1: case 2: case 4: case 5: case 6: case 7: case 10: case 12: return true;
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 10:
+    case 12: return true;
     default: return false;
     }
 }
@@ -482,8 +489,7 @@ namespace {
 using Main = LineController::MainObjects;
 
 /// Registers a field of the line's MainObjects record as "mainObjects.<name>".
-template <auto Member>
-void mainObjectsField(engine::FieldTable<LineController>& field, const char* name) {
+template <auto Member> void mainObjectsField(engine::FieldTable<LineController>& field, const char* name) {
     field(std::string("mainObjects.") + name, &LineController::mainField<Member>,
           &LineController::set_mainField<Member>);
 }

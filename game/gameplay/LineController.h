@@ -162,10 +162,7 @@ public:
     static bool SkinLeavesNoTrail(int skin);
 
     // Access to mainObjects' fields by name, for level files.
-    template <auto Member>
-    auto mainField() const {
-        return mainObjects.*Member;
-    }
+    template <auto Member> auto mainField() const { return mainObjects.*Member; }
     template <auto Member>
     void set_mainField(std::remove_cvref_t<decltype(std::declval<MainObjects&>().*Member)> value) {
         mainObjects.*Member = std::move(value);

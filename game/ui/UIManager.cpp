@@ -3,8 +3,8 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "engine/resources/Resources.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/resources/Resources.h"
 #include "game/ui/UIBase.h"
 
 namespace game {

@@ -52,9 +52,9 @@ public:
     static constexpr const char* uiPath = "UIPanel/";
     /// The template name of each panel, by UIType.
     const std::array<std::string, kUITypeCount> UInames{
-        "LoadingPanel", "MainPanel",  "TipsPanel", "RevivePanel",   "WaitPanel",    "SkinPanel",  "DialPanel",
-        "SuccedPanel",  "PowerPanel", "DiamondPanel", "NoticePanel", "SignPanel", "UserDataPanel", "AchievePanel",
-        "RatePanel",    "SetPanel",   "ExitPanel", "GuidePanel",    "CheckNetPanel"};
+        "LoadingPanel", "MainPanel",  "TipsPanel",    "RevivePanel", "WaitPanel",    "SkinPanel",     "DialPanel",
+        "SuccedPanel",  "PowerPanel", "DiamondPanel", "NoticePanel", "SignPanel",    "UserDataPanel", "AchievePanel",
+        "RatePanel",    "SetPanel",   "ExitPanel",    "GuidePanel",  "CheckNetPanel"};
     /// Every panel made so far; entries are never removed (panels are only deactivated).
     std::map<UIType, engine::Ref<UIBase>> panelDict;
     /// Main-panel showings (only the main panel is ever pushed), top at the back.

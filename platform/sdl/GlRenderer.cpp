@@ -205,7 +205,9 @@ struct Plane {
 void FrustumPlanes(const Matrix4x4& vp, Plane out[6]) {
     auto row = [&](int r) { return Plane{vp.m[0][r], vp.m[1][r], vp.m[2][r], vp.m[3][r]}; };
     const Plane r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    auto add = [](Plane x, Plane y, float s) { return Plane{x.a + s * y.a, x.b + s * y.b, x.c + s * y.c, x.d + s * y.d}; };
+    auto add = [](Plane x, Plane y, float s) {
+        return Plane{x.a + s * y.a, x.b + s * y.b, x.c + s * y.c, x.d + s * y.d};
+    };
     out[0] = add(r3, r0, 1);
     out[1] = add(r3, r0, -1);
     out[2] = add(r3, r1, 1);
@@ -274,8 +276,9 @@ GlRenderer::~GlRenderer() {
 bool GlRenderer::Init(std::string* error) {
     if (ready_) return true;
     if (epoxy_gl_version() < 33) {
-        if (error) *error = "OpenGL 3.3 is needed, the context has " + std::to_string(epoxy_gl_version() / 10) + "." +
-                            std::to_string(epoxy_gl_version() % 10);
+        if (error)
+            *error = "OpenGL 3.3 is needed, the context has " + std::to_string(epoxy_gl_version() / 10) + "." +
+                     std::to_string(epoxy_gl_version() % 10);
         return false;
     }
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -547,15 +550,15 @@ void GlRenderer::SetFrameUniforms(Program& p, const Matrix4x4& view, const Matri
 
 void GlRenderer::DrawCamera(engine::Camera& camera) {
     switch (camera.clearFlags()) {
-        case engine::CameraClearFlags::Skybox:
-        case engine::CameraClearFlags::SolidColor: {
-            const Color bg = camera.backgroundColor();
-            glClearColor(bg.r, bg.g, bg.b, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            break;
-        }
-        case engine::CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
-        case engine::CameraClearFlags::Nothing: break;
+    case engine::CameraClearFlags::Skybox:
+    case engine::CameraClearFlags::SolidColor: {
+        const Color bg = camera.backgroundColor();
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+    }
+    case engine::CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+    case engine::CameraClearFlags::Nothing: break;
     }
     const Matrix4x4 view = camera.worldToCameraMatrix();
     const Matrix4x4 viewProj = camera.projectionMatrix() * view;
@@ -628,7 +631,8 @@ void GlRenderer::GatherBatches(const Matrix4x4& view, const Matrix4x4& viewProj,
     // Opaque first (by queue), then blended by queue, order and distance, far to near.
     for (Batch& b : batches_) {
         if (b.queue >= engine::RenderQueue::Transparent)
-            std::sort(b.instances.begin(), b.instances.end(), [](const Instance& x, const Instance& y) { return x.depth > y.depth; });
+            std::sort(b.instances.begin(), b.instances.end(),
+                      [](const Instance& x, const Instance& y) { return x.depth > y.depth; });
     }
     std::stable_sort(batches_.begin(), batches_.end(), [](const Batch& x, const Batch& y) {
         if (x.queue != y.queue) return x.queue < y.queue;
@@ -683,7 +687,8 @@ void GlRenderer::DrawBatches(const Matrix4x4& view, const Matrix4x4& viewProj) {
             blending = blend;
             if (blend) {
                 glEnable(GL_BLEND);
-                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the frame stays opaque
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                    GL_ONE_MINUS_SRC_ALPHA);  // the frame stays opaque
                 glDepthMask(GL_FALSE);
             } else {
                 glDisable(GL_BLEND);
@@ -727,8 +732,9 @@ void GlRenderer::DrawParticles(const Matrix4x4& view, const Matrix4x4& viewProj,
         if (layer < 0 || layer > 31 || !(mask & (1u << layer))) continue;
         for (const engine::Particle& p : sys->particles()) {
             const float life = p.lifetime > 0 ? std::clamp(1.0f - p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
-            ps.push_back({{p.position.x, p.position.y, p.position.z, p.size, p.color.r, p.color.g, p.color.b, p.color.a * life},
-                          view.MultiplyPoint(p.position).z});
+            ps.push_back(
+                {{p.position.x, p.position.y, p.position.z, p.size, p.color.r, p.color.g, p.color.b, p.color.a * life},
+                 view.MultiplyPoint(p.position).z});
         }
     }
     if (ps.empty()) return;
@@ -744,7 +750,8 @@ void GlRenderer::DrawParticles(const Matrix4x4& view, const Matrix4x4& viewProj,
     SetFrameUniforms(particle_, view, viewProj);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the frame stays opaque
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                        GL_ONE_MINUS_SRC_ALPHA);  // the frame stays opaque
     glDepthMask(GL_FALSE);
     glBindVertexArray(quadVao_);
     glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(ps.size()));

@@ -174,19 +174,19 @@ void SdlApp::PumpEvents() {
         }
         if (e.type == SDL_WINDOWEVENT) {
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateSize(); break;
-                case SDL_WINDOWEVENT_CLOSE: engine::Application::Quit(); break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: input_.ReleaseAll(); break;
-                case SDL_WINDOWEVENT_MINIMIZED:
-                    if (!minimized_) engine::Engine::Instance().NotifyPause(true);
-                    minimized_ = true;
-                    break;
-                case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED:
-                    if (minimized_) engine::Engine::Instance().NotifyPause(false);
-                    minimized_ = false;
-                    break;
-                default: break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateSize(); break;
+            case SDL_WINDOWEVENT_CLOSE: engine::Application::Quit(); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: input_.ReleaseAll(); break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (!minimized_) engine::Engine::Instance().NotifyPause(true);
+                minimized_ = true;
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                if (minimized_) engine::Engine::Instance().NotifyPause(false);
+                minimized_ = false;
+                break;
+            default: break;
             }
             continue;
         }

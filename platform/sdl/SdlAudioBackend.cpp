@@ -36,7 +36,8 @@ double ClampToClip(const std::shared_ptr<AudioClip>& clip, double t) {
 bool IsOgg(const AudioClip& clip) {
     if (const auto& data = clip.data(); data && data->size() >= 4) return std::memcmp(data->data(), "OggS", 4) == 0;
     std::string ext = std::filesystem::path(clip.sourcePath()).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".ogg" || ext == ".oga";
 }
 
@@ -321,7 +322,8 @@ void SdlAudioBackend::Seek(VoiceId id, double seconds) {
     v.time = ClampToClip(v.clip, seconds);
     v.stamp = Now();
     if (v.onMusic) {
-        if (Mix_SetMusicPosition(v.time) != 0) engine::Debug::LogError(std::string("cannot seek the music: ") + Mix_GetError());
+        if (Mix_SetMusicPosition(v.time) != 0)
+            engine::Debug::LogError(std::string("cannot seek the music: ") + Mix_GetError());
         return;
     }
     HaltChannel(v.main.channel, v.main.token);
@@ -401,9 +403,10 @@ void SdlAudioBackend::SetListenerPaused(bool paused) {
 void SdlAudioBackend::Advance(double) {
     const double now = Now();
     for (auto& [id, v] : voices_) {
-        v.oneShots.erase(std::remove_if(v.oneShots.begin(), v.oneShots.end(),
-                                        [&](const Sound& s) { return !Owns(s.channel, s.token) || !Mix_Playing(s.channel); }),
-                         v.oneShots.end());
+        v.oneShots.erase(
+            std::remove_if(v.oneShots.begin(), v.oneShots.end(),
+                           [&](const Sound& s) { return !Owns(s.channel, s.token) || !Mix_Playing(s.channel); }),
+            v.oneShots.end());
         if (!v.active) continue;
         if (v.onMusic) {
             if (!Mix_PlayingMusic()) {

@@ -44,7 +44,8 @@ engine::ImageDecodeResult FromSurface(SDL_Surface* surface, std::string name) {
     const auto* src = static_cast<const uint8_t*>(rgba->pixels);
     // SDL surfaces run top-down; textures bottom-up.
     for (int y = 0; y < h; ++y)
-        std::memcpy(pixels.data() + static_cast<size_t>(h - 1 - y) * row, src + static_cast<size_t>(y) * rgba->pitch, row);
+        std::memcpy(pixels.data() + static_cast<size_t>(h - 1 - y) * row, src + static_cast<size_t>(y) * rgba->pitch,
+                    row);
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
     result.texture = engine::Texture2D::FromPixels(w, h, std::move(pixels), std::move(name));
@@ -162,7 +163,8 @@ ImageWriteResult SdlImage::WriteJpeg(const engine::Texture2D& texture, const std
 
 SdlImage::FileFormat SdlImage::FormatOf(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (ext == ".png") return FileFormat::Png;
     if (ext == ".jpg" || ext == ".jpeg") return FileFormat::Jpeg;
     return FileFormat::Unknown;
@@ -170,9 +172,9 @@ SdlImage::FileFormat SdlImage::FormatOf(const std::string& path) {
 
 ImageWriteResult SdlImage::WriteFile(const engine::Texture2D& texture, const std::string& path) {
     switch (FormatOf(path)) {
-        case FileFormat::Png: return WritePng(texture, path);
-        case FileFormat::Jpeg: return WriteJpeg(texture, path);
-        case FileFormat::Unknown: break;
+    case FileFormat::Png: return WritePng(texture, path);
+    case FileFormat::Jpeg: return WriteJpeg(texture, path);
+    case FileFormat::Unknown: break;
     }
     return {false, path + ": pictures are written as .png or .jpg/.jpeg files"};
 }

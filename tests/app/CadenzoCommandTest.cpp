@@ -178,16 +178,16 @@ TEST_F(CadenzoCommandTest, FrameTimesDrawWithTheDisplaysDriverOrOffscreenWithout
         const Outcome o = Run({"--frames", "40", "--frame-times", "--auto"}, noDisplay);
         ASSERT_FALSE(o.hung);
         ASSERT_EQ(o.status, 0) << o.err;
-        EXPECT_NE(o.out.find("frames=10 median="), std::string::npos) << "40 frames less the 30 of the warm-up: "
-                                                                       << o.out;
+        EXPECT_NE(o.out.find("frames=10 median="), std::string::npos)
+            << "40 frames less the 30 of the warm-up: " << o.out;
         EXPECT_EQ(o.out.find("result:"), std::string::npos) << "not a headless run: " << o.out;
         if (noDisplay) {
             EXPECT_NE(o.out.find("(offscreen video driver)"), std::string::npos) << o.out;
         } else if (const char* expected = std::getenv("CADENZO_EXPECT_VIDEO_DRIVER")) {
             EXPECT_NE(o.out.find(std::string("(") + expected + " video driver)"), std::string::npos) << o.out;
         } else {
-            EXPECT_EQ(o.out.find("(offscreen video driver)"), std::string::npos) << "a display shows the window: "
-                                                                                 << o.out;
+            EXPECT_EQ(o.out.find("(offscreen video driver)"), std::string::npos)
+                << "a display shows the window: " << o.out;
         }
     }
 }

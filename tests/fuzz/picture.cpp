@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
     for (const char* name : {"picture.png", "picture.jpg", "picture"}) {
         const engine::ImageDecodeResult r = engine::DecodeImage(bytes, name);
-        if (r.success && (!r.texture || r.texture->pixels().size() != size_t(r.texture->width()) * r.texture->height() * 4))
+        if (r.success &&
+            (!r.texture || r.texture->pixels().size() != size_t(r.texture->width()) * r.texture->height() * 4))
             __builtin_trap();
     }
     platform::SdlImage::LoadBytes(bytes, "picture");

@@ -8,8 +8,8 @@
 #include "engine/core/SceneManager.h"
 #include "engine/input/InputInjector.h"
 #include "engine/prefs/PlayerPrefs.h"
-#include "engine/resources/Resources.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/config/GameConfig.h"
 #include "game/data/PlayerLocalData.h"
@@ -108,8 +108,8 @@ int LevelTest::TurnAfter(float t) const {
     return -1;
 }
 
-bool LevelTest::Play(const std::vector<float>& taps, size_t& next, const std::function<bool()>& done,
-                     float maxSeconds, const std::function<void()>& each) {
+bool LevelTest::Play(const std::vector<float>& taps, size_t& next, const std::function<bool()>& done, float maxSeconds,
+                     const std::function<void()>& each) {
     const int frames = static_cast<int>(maxSeconds / kFrame);
     for (int i = 0; i < frames; ++i) {
         if (done()) return true;

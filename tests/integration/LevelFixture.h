@@ -37,7 +37,9 @@ protected:
     std::vector<float> Taps(float shift = 0, int skip = -1) const;
     /// Index of the first chart turn after `t` seconds.
     int TurnAfter(float t) const;
-    static engine::Vector3 Vec(const nlohmann::json& v) { return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()}; }
+    static engine::Vector3 Vec(const nlohmann::json& v) {
+        return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+    }
 
     /// Steps frames, pressing Space in the frame whose clock step reaches each of `taps` from
     /// `next` on (as the demo does), until `done` or `maxSeconds` of game time; `each` runs after

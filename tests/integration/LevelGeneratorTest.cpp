@@ -84,7 +84,8 @@ TEST(LevelGeneratorTest, RefusesContentThatCouldNotPlayAsCharted) {
         {"a crown in a jump's flight", "jump 8 power=6\ncrown 9", "Trial.chart:9: crown cannot lie in a jump's flight"},
         {"a turn during a jump", "jump 3.5 power=6", "no turn may come within the jump's flight"},
         {"scenery on the path", "decor tree 10 side=left off=0.5", "Trial.chart:8: the tree stands on the path"},
-        {"a fourth checkpoint", "checkpoint 7\ncheckpoint 9\ncheckpoint 11\ncheckpoint 13", "at most three checkpoints"},
+        {"a fourth checkpoint", "checkpoint 7\ncheckpoint 9\ncheckpoint 11\ncheckpoint 13",
+         "at most three checkpoints"},
         {"a misspelt directive", "diamnod 10", "Trial.chart:8: unknown directive 'diamnod'"},
         {"a time past the bar", "diamond 3:5", "Trial.chart:8: expected a time, found '3:5'"},
     };
@@ -150,12 +151,14 @@ TEST(LevelGeneratorTest, ReportsBadValuesWithTheirLine) {
         {"endless music", "music Audios/Minuet 1e300", "Trial.chart:8: the music may last at most 600 s"},
         {"a start far away", "start 0 1e300 0", "Trial.chart:8: start's coordinates must lie between -10000 and 10000"},
         {"a fractional count", "prop Bounce 10 count=2.5", "Trial.chart:8: count must be a whole number from 1 to 60"},
-        {"a huge count", "trigger cubeGroup 10 count=1e300", "Trial.chart:8: count must be a whole number from 1 to 60"},
+        {"a huge count", "trigger cubeGroup 10 count=1e300",
+         "Trial.chart:8: count must be a whole number from 1 to 60"},
         {"a huge height", "prop CloudProps 10 height=1e300", "Trial.chart:8: height must lie between -100 and 100"},
         {"a huge offset", "decor tree 10 side=left off=1e300", "Trial.chart:8: off must lie between 0 and 100"},
         {"a negative size", "prop TileCube 10 size=-5", "Trial.chart:8: size must be positive and at most 100"},
         {"a huge end angle", "end 16 angle=1e300", "Trial.chart:6: angle must lie between -360 and 360", "end 16"},
-        {"a huge floor", "floor width=1e300", "Trial.chart:8: floor width must lie between 1 (the line's width) and 50"},
+        {"a huge floor", "floor width=1e300",
+         "Trial.chart:8: floor width must lie between 1 (the line's width) and 50"},
         {"a misspelt floor key", "floor width=2 colur=#FFFFFF", "Trial.chart:8: unknown floor key 'colur'"},
         {"a floor colour by name", "floor colour=red", "Trial.chart:8: colour must be #RRGGBB, found 'red'"},
         {"a fog colour by name", "render fogColor=sky", "Trial.chart:8: fogColor must be #RRGGBB, found 'sky'"},
@@ -178,30 +181,40 @@ TEST(LevelGeneratorTest, ReportsBadValuesWithTheirLine) {
 TEST(LevelGeneratorTest, RefusesTextThatIsNotUtf8) {
     ExpectRefused({
         {"a byte that is never UTF-8", "# \xFF", "Trial.chart:8: the text is not UTF-8 (the byte 0xFF at column 3)"},
-        {"a continuation byte alone", "diamond 10 # \x80", "Trial.chart:8: the text is not UTF-8 (a continuation byte "
-                                                            "without a lead byte at column 14)"},
-        {"a two-byte overlong", "lens base 10 Name=\xC0\xAF", "Trial.chart:8: the text is not UTF-8 (an overlong "
-                                                                "sequence at column 19)"},
-        {"a three-byte overlong", "lens base 10 Name=\xE0\x80\xAF", "Trial.chart:8: the text is not UTF-8 (an "
-                                                                      "overlong sequence at column 19)"},
-        {"a four-byte overlong", "# \xF0\x82\x82\xAC", "Trial.chart:8: the text is not UTF-8 (an overlong "
-                                                          "sequence at column 3)"},
-        {"a surrogate", "lens base 10 Name=\xED\xA0\x80", "Trial.chart:8: the text is not UTF-8 (a surrogate at "
-                                                            "column 19)"},
-        {"beyond U+10FFFF", "# \xF4\x90\x80\x80", "Trial.chart:8: the text is not UTF-8 (a code point beyond "
-                                                     "U+10FFFF at column 3)"},
-        {"a sequence cut short", "# \xE2\x82 x", "Trial.chart:8: the text is not UTF-8 (a truncated sequence at "
-                                                  "column 3)"},
-        {"a sequence cut short by the end", "# \xF0\x9F\x98", "Trial.chart:8: the text is not UTF-8 (a truncated "
-                                                               "sequence at column 3)"},
+        {"a continuation byte alone", "diamond 10 # \x80",
+         "Trial.chart:8: the text is not UTF-8 (a continuation byte "
+         "without a lead byte at column 14)"},
+        {"a two-byte overlong", "lens base 10 Name=\xC0\xAF",
+         "Trial.chart:8: the text is not UTF-8 (an overlong "
+         "sequence at column 19)"},
+        {"a three-byte overlong", "lens base 10 Name=\xE0\x80\xAF",
+         "Trial.chart:8: the text is not UTF-8 (an "
+         "overlong sequence at column 19)"},
+        {"a four-byte overlong", "# \xF0\x82\x82\xAC",
+         "Trial.chart:8: the text is not UTF-8 (an overlong "
+         "sequence at column 3)"},
+        {"a surrogate", "lens base 10 Name=\xED\xA0\x80",
+         "Trial.chart:8: the text is not UTF-8 (a surrogate at "
+         "column 19)"},
+        {"beyond U+10FFFF", "# \xF4\x90\x80\x80",
+         "Trial.chart:8: the text is not UTF-8 (a code point beyond "
+         "U+10FFFF at column 3)"},
+        {"a sequence cut short", "# \xE2\x82 x",
+         "Trial.chart:8: the text is not UTF-8 (a truncated sequence at "
+         "column 3)"},
+        {"a sequence cut short by the end", "# \xF0\x9F\x98",
+         "Trial.chart:8: the text is not UTF-8 (a truncated "
+         "sequence at column 3)"},
         {"a control character", "diamond 10\x01", "Trial.chart:8: a control character (0x01) at column 11"},
         {"a NUL", std::string("diamond 10\0", 11), "Trial.chart:8: a control character (0x00) at column 11"},
     });
 
     // UTF-8 itself is fine, in comments and in names.
     testing_support::TempDir dir;
-    const GenRun ok = Generate(dir, "Trial", kChart + "# caf\xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB5\n"
-                                                      "trigger anim 10 side=left off=6 name=M\xC3\xBChle\n");
+    const GenRun ok = Generate(dir, "Trial",
+                               kChart +
+                                   "# caf\xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB5\n"
+                                   "trigger anim 10 side=left off=6 name=M\xC3\xBChle\n");
     EXPECT_EQ(ok.status, 0) << ok.output;
 }
 

@@ -132,8 +132,10 @@ TEST_F(LevelScreenshotTest, ADeathChangesThePicture) {
     ASSERT_EQ(before->pixels().size(), after->pixels().size());
     size_t differing = 0;
     for (size_t i = 0; i < before->pixels().size(); i += 4)
-        differing += std::abs(before->pixels()[i] - after->pixels()[i]) + std::abs(before->pixels()[i + 1] - after->pixels()[i + 1]) +
-                         std::abs(before->pixels()[i + 2] - after->pixels()[i + 2]) > 24;
+        differing += std::abs(before->pixels()[i] - after->pixels()[i]) +
+                         std::abs(before->pixels()[i + 1] - after->pixels()[i + 1]) +
+                         std::abs(before->pixels()[i + 2] - after->pixels()[i + 2]) >
+                     24;
     EXPECT_GT(differing, before->pixels().size() / 4 / 20) << "less than 5% of the picture changed after the death";
 }
 

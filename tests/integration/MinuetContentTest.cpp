@@ -50,8 +50,7 @@ using engine::Vector3;
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
-template <class T>
-std::vector<T*> componentsOf(const std::vector<GameObject*>& all) {
+template <class T> std::vector<T*> componentsOf(const std::vector<GameObject*>& all) {
     std::vector<T*> out;
     for (GameObject* go : all)
         for (T* c : go->GetComponents<T>()) out.push_back(c);
@@ -84,9 +83,8 @@ TEST_F(MinuetContentTest, CheckpointsStandAtTheRevivePointsAndPickUpsAreMadeAsTh
         const std::string name = turnsBehind % 2 == 1 ? "Respawn1" : "Respawn0";
         EXPECT_EQ(checkpoints[i]["name"], name);
         const Vector3 at = Vec(checkpoints[i]["position"]);
-        auto it = std::find_if(volumes.begin(), volumes.end(), [&](GameObject* go) {
-            return (go->transform()->position() - at).magnitude() < 1e-3f;
-        });
+        auto it = std::find_if(volumes.begin(), volumes.end(),
+                               [&](GameObject* go) { return (go->transform()->position() - at).magnitude() < 1e-3f; });
         ASSERT_NE(it, volumes.end()) << "no checkpoint volume at the line's position at " << t << " s";
         EXPECT_EQ((*it)->name(), name);
         EXPECT_NEAR((*it)->transform()->position().y, line->transform()->position().y, 1e-4f)
@@ -121,7 +119,8 @@ TEST_F(MinuetContentTest, TheLevelEndsInTheDestinationAndAFallEndsOnTheWallBenea
     ASSERT_EQ(finish.size(), 1u);
     EXPECT_TRUE(finish[0]->CompareTag("Destination"));
     EXPECT_FALSE(finish[0]->GetComponent<engine::BoxCollider>()->isTrigger());
-    EXPECT_LT(summary["finish"].get<float>(), summary["musicLength"].get<float>() - 1.0f) << "the path ends before the music";
+    EXPECT_LT(summary["finish"].get<float>(), summary["musicLength"].get<float>() - 1.0f)
+        << "the path ends before the music";
 
     // The wall lies beneath every floor piece and reaches well past them.
     const std::vector<GameObject*> walls = engine::GameObject::FindGameObjectsWithTag("Wall");
@@ -160,11 +159,10 @@ TEST_F(MinuetContentTest, EveryTriggerKindPropAndLensIsInTheLevel) {
         {"part", [](const std::string& n) { return contains(n, "part") && !contains(n, "_zero"); }},
         {"taper (turns)", [](const std::string& n) { return contains(n, "taper") && !contains(n, "Auto"); }},
     };
-    for (const Kind& k : kinds)
-        EXPECT_TRUE(std::any_of(triggerNames.begin(), triggerNames.end(), k.matches)) << k.what;
-    for (const char* exact : {"cubeGroup", "cubeGroup2", "flowerGroup", "scaleGroup", "DropGroup", "pillarTrigger",
-                              "whau", "FloorRotate", "DropTrigger", "decline", "scaleNode", "bridge", "hillside",
-                              "taper_Auto1", "taper_Auto2"})
+    for (const Kind& k : kinds) EXPECT_TRUE(std::any_of(triggerNames.begin(), triggerNames.end(), k.matches)) << k.what;
+    for (const char* exact :
+         {"cubeGroup", "cubeGroup2", "flowerGroup", "scaleGroup", "DropGroup", "pillarTrigger", "whau", "FloorRotate",
+          "DropTrigger", "decline", "scaleNode", "bridge", "hillside", "taper_Auto1", "taper_Auto2"})
         EXPECT_TRUE(triggerNames.count(exact)) << exact;
 
     // A bridge long enough for its late pieces; an animator kind whose states include its own
@@ -180,11 +178,13 @@ TEST_F(MinuetContentTest, EveryTriggerKindPropAndLensIsInTheLevel) {
         EXPECT_TRUE(animator->HasState(0, "Idle"));
     }
     EXPECT_TRUE(animatorKind);
-    for (GameObject* flower : Named("bloom")) EXPECT_TRUE(flower->GetComponent<engine::Animator>()->HasState(0, "bloom"));
+    for (GameObject* flower : Named("bloom"))
+        EXPECT_TRUE(flower->GetComponent<engine::Animator>()->HasState(0, "bloom"));
 
     // The auto-turn volumes: one per turn of the chart, and the scripted line's own.
     int tapers = 0;
-    for (const std::string& n : triggerNames) tapers += contains(n, "taper") && !contains(n, "Auto") && !contains(n, "L2");
+    for (const std::string& n : triggerNames)
+        tapers += contains(n, "taper") && !contains(n, "Auto") && !contains(n, "L2");
     EXPECT_EQ(tapers, static_cast<int>(summary["taps"].size()));
 
     EXPECT_FALSE(componentsOf<game::JumpTrigger>(all).empty());
@@ -284,7 +284,8 @@ TEST_F(MinuetContentTest, ATailSegmentKeepsItsRearWhereItBeganAndLandingPlaysABu
     const GameObject* landing = line->mainObjects.LandEffect.get();
     ASSERT_GE(landing->transform()->childCount(), 1);
     EXPECT_NE(landing->transform()->GetChild(0)->gameObject()->GetComponent<engine::ParticleSystem>(), nullptr);
-    EXPECT_EQ(line->mainObjects.Tail2->transform()->localScale(), (Vector3{1, 1, 0})) << "a segment starts with no length";
+    EXPECT_EQ(line->mainObjects.Tail2->transform()->localScale(), (Vector3{1, 1, 0}))
+        << "a segment starts with no length";
 
     const Vector3 start = line->transform()->position();
     game::GameManager::Instance()->gameStart();

@@ -90,16 +90,20 @@ TEST_F(MinuetPlayTest, AutoPlayTurnsAtTheCornersPassesTheCheckpointsOnTimeAndKee
     manager->gameStart();
     manager->IsAuto = true;
     size_t next = 0;
-    ASSERT_TRUE(Play({}, next, [&] { return line->lineStatus == LineController::Idle; }, kRunLimit, [&] {
-        if (line->lineStatus == LineController::Idle) return;  // the frame of the win stops the music
-        if (line->respawnCount > static_cast<int>(checkpointClock.size())) checkpointClock.push_back(line->timeCount);
-        const float drift = std::fabs(audio->GetMusicTime() - line->timeCount);
-        if (drift > worstDrift) worstDrift = drift, worstDriftAt = line->timeCount;
-        if (!audio->BGM->isPlaying()) musicStopped = true;
-        if (line->lineStatus == LineController::Fly && flewAt < 0) flewAt = line->timeCount;
-        if (flewAt >= 0 && landedAt < 0 && line->lineStatus == LineController::Move && line->timeCount > flewAt + 0.5f)
-            landedAt = line->timeCount;
-    }));
+    ASSERT_TRUE(Play(
+        {}, next, [&] { return line->lineStatus == LineController::Idle; }, kRunLimit,
+        [&] {
+            if (line->lineStatus == LineController::Idle) return;  // the frame of the win stops the music
+            if (line->respawnCount > static_cast<int>(checkpointClock.size()))
+                checkpointClock.push_back(line->timeCount);
+            const float drift = std::fabs(audio->GetMusicTime() - line->timeCount);
+            if (drift > worstDrift) worstDrift = drift, worstDriftAt = line->timeCount;
+            if (!audio->BGM->isPlaying()) musicStopped = true;
+            if (line->lineStatus == LineController::Fly && flewAt < 0) flewAt = line->timeCount;
+            if (flewAt >= 0 && landedAt < 0 && line->lineStatus == LineController::Move &&
+                line->timeCount > flewAt + 0.5f)
+                landedAt = line->timeCount;
+        }));
     ASSERT_TRUE(Won()) << "died at " << line->timeCount << " s";
     EXPECT_LT(worstDrift, 0.1f) << "at " << worstDriftAt << " s";
     EXPECT_FALSE(musicStopped) << "the music must outlast the run";
@@ -159,9 +163,9 @@ TEST_F(MinuetPlayTest, ARevivedRunResumesAtTheLastCheckpointWithTheLevelPutBackA
     const std::vector<float> taps = Taps(0, missed);
     size_t next = 0;
     float pillarRise = 0;
-    ASSERT_TRUE(Play(taps, next, [&] { return line->lineStatus == LineController::Idle; }, kRunLimit, [&] {
-        pillarRise = std::max(pillarRise, pillar->transform()->position().y - pillarHome.y);
-    }));
+    ASSERT_TRUE(Play(
+        taps, next, [&] { return line->lineStatus == LineController::Idle; }, kRunLimit,
+        [&] { pillarRise = std::max(pillarRise, pillar->transform()->position().y - pillarHome.y); }));
     ASSERT_TRUE(Dead());
     EXPECT_GT(line->timeCount, summary["taps"][missed].get<float>());
     EXPECT_EQ(line->respawnCount, 3);
@@ -171,7 +175,8 @@ TEST_F(MinuetPlayTest, ARevivedRunResumesAtTheLastCheckpointWithTheLevelPutBackA
 
     // One second later the level is put back and the revive offered.
     game::UIManager* ui = game::UIManager::Instance();
-    ASSERT_TRUE(Play({}, next, [&] { return ui->IsActive(game::UIManager::REVIVEPANEL); }, 3.0f));
+    ASSERT_TRUE(Play(
+        {}, next, [&] { return ui->IsActive(game::UIManager::REVIVEPANEL); }, 3.0f));
     EXPECT_EQ(pillar->transform()->position(), pillarHome);
     EXPECT_EQ(engine::GameObject::Find("rootTail")->transform()->childCount(), 0);
     EXPECT_EQ(line->transform()->position(), Vec(last["position"]));
@@ -183,15 +188,16 @@ TEST_F(MinuetPlayTest, ARevivedRunResumesAtTheLastCheckpointWithTheLevelPutBackA
     EXPECT_NEAR(line->timeCount, checkpointTime + 0.15f, 1e-4f);
     EXPECT_NEAR(game::AudioManager::Instance()->GetMusicTime(), line->timeCount, 1e-3f);
     EXPECT_TRUE(diamond->activeSelf());
-    EXPECT_EQ(line->mainObjects.Forward, last["name"] == "Respawn1" ? line->mainObjects.TurnForward1
-                                                                    : line->mainObjects.TurnForward2);
+    EXPECT_EQ(line->mainObjects.Forward,
+              last["name"] == "Respawn1" ? line->mainObjects.TurnForward1 : line->mainObjects.TurnForward2);
 
     // The line stands where it stood at the checkpoint's time, so the rest of the chart, 0.15 s
     // later on the clock, still finishes the level.
     manager->gameStart();
     const std::vector<float> rest = Taps(0.15f);
     next = static_cast<size_t>(TurnAfter(checkpointTime));
-    ASSERT_TRUE(Play(rest, next, [&] { return line->lineStatus == LineController::Idle; }, kRunLimit));
+    ASSERT_TRUE(Play(
+        rest, next, [&] { return line->lineStatus == LineController::Idle; }, kRunLimit));
     EXPECT_TRUE(Won()) << "died at " << line->timeCount << " s";
     EXPECT_EQ(manager->diaCount, 3);
     EXPECT_EQ(manager->crownCount, 3);

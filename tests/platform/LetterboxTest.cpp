@@ -15,12 +15,11 @@ TEST(LetterboxTest, FitsTheAspectCentredWithBarsOnTheSpareSides) {
         int ww, wh, dw, dh;
         Viewport expected;
     } cases[] = {
-        {405, 720, 405, 720, {0, 0, 405, 720}},       // exact
-        {810, 720, 810, 720, {202, 0, 405, 720}},     // wide: bars left and right
-        {405, 1000, 405, 1000, {0, 140, 405, 720}},   // tall: bars top and bottom
-        {405, 720, 810, 1440, {0, 0, 810, 1440}},     // high density: drawable pixels
-        {1920, 1080, 1920, 1080, {656, 0, 608, 1080}},
-        {0, 0, 0, 0, {0, 0, 0, 0}},                   // minimised
+        {405, 720, 405, 720, {0, 0, 405, 720}},                                     // exact
+        {810, 720, 810, 720, {202, 0, 405, 720}},                                   // wide: bars left and right
+        {405, 1000, 405, 1000, {0, 140, 405, 720}},                                 // tall: bars top and bottom
+        {405, 720, 810, 1440, {0, 0, 810, 1440}},                                   // high density: drawable pixels
+        {1920, 1080, 1920, 1080, {656, 0, 608, 1080}}, {0, 0, 0, 0, {0, 0, 0, 0}},  // minimised
     };
     for (const Case& c : cases) {
         Letterbox box;

@@ -33,7 +33,8 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 TEST(SdlImageTest, PngRoundTripsThroughFilesAndBytesRowsBottomUp) {
     // 3 x 2, every pixel different, one half transparent; row 0 is the bottom row.
     std::vector<uint8_t> rgba;
-    for (int i = 0; i < 6; ++i) rgba.insert(rgba.end(), {uint8_t(40 * i), uint8_t(255 - 40 * i), uint8_t(i * 7), uint8_t(i == 4 ? 128 : 255)});
+    for (int i = 0; i < 6; ++i)
+        rgba.insert(rgba.end(), {uint8_t(40 * i), uint8_t(255 - 40 * i), uint8_t(i * 7), uint8_t(i == 4 ? 128 : 255)});
     auto picture = Texture2D::FromPixels(3, 2, rgba, "picture");
     testing_support::TempDir dir;
     const std::string path = dir.file("tail_cat.png");
@@ -101,10 +102,10 @@ TEST(SdlImageTest, AFrameIsWrittenInTheFormatItsNameAsksForAndOtherNamesAreRefus
     struct Case {
         const char* name;
         SdlImage::FileFormat format;
-    } cases[] = {{"shot.png", SdlImage::FileFormat::Png},   {"shot.PNG", SdlImage::FileFormat::Png},
-                 {"shot.jpg", SdlImage::FileFormat::Jpeg},  {"shot.jpeg", SdlImage::FileFormat::Jpeg},
-                 {"shot.JPG", SdlImage::FileFormat::Jpeg},  {"shot.bmp", SdlImage::FileFormat::Unknown},
-                 {"shot", SdlImage::FileFormat::Unknown},   {"shot.png.txt", SdlImage::FileFormat::Unknown},
+    } cases[] = {{"shot.png", SdlImage::FileFormat::Png},  {"shot.PNG", SdlImage::FileFormat::Png},
+                 {"shot.jpg", SdlImage::FileFormat::Jpeg}, {"shot.jpeg", SdlImage::FileFormat::Jpeg},
+                 {"shot.JPG", SdlImage::FileFormat::Jpeg}, {"shot.bmp", SdlImage::FileFormat::Unknown},
+                 {"shot", SdlImage::FileFormat::Unknown},  {"shot.png.txt", SdlImage::FileFormat::Unknown},
                  {"png", SdlImage::FileFormat::Unknown}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -98,8 +98,8 @@ TEST_F(SdlInputTest, KeysPressOncePerPressAndBackIsEscape) {
     struct Case {
         SDL_Keycode sdl;
         KeyCode engine;
-    } cases[] = {{SDLK_ESCAPE, KeyCode::Escape}, {SDLK_AC_BACK, KeyCode::Escape}, {SDLK_b, KeyCode::B},
-                 {SDLK_SPACE, KeyCode::Space},   {SDLK_7, KeyCode::Alpha7},       {SDLK_F5, KeyCode::F5},
+    } cases[] = {{SDLK_ESCAPE, KeyCode::Escape},  {SDLK_AC_BACK, KeyCode::Escape}, {SDLK_b, KeyCode::B},
+                 {SDLK_SPACE, KeyCode::Space},    {SDLK_7, KeyCode::Alpha7},       {SDLK_F5, KeyCode::F5},
                  {SDLK_LEFT, KeyCode::LeftArrow}, {SDLK_CAPSLOCK, KeyCode::None}};
     for (const Case& c : cases) EXPECT_EQ(platform::SdlInput::MapKey(c.sdl), c.engine) << SDL_GetKeyName(c.sdl);
 }

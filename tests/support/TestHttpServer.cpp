@@ -148,9 +148,8 @@ void TestHttpServer::handle(const httplib::Request& req, httplib::Response& res)
             status = 206;
             offset = static_cast<size_t>(range.first);
             length = static_cast<size_t>(range.length());
-            res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
-                                                std::to_string(range.last) + "/" +
-                                                std::to_string(body->size()));
+            res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) +
+                                                "/" + std::to_string(body->size()));
         }
     }
     res.status = status;

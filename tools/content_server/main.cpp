@@ -58,9 +58,15 @@ Lookup resolve(const fs::path& root, const std::string& requestPath, fs::path& o
 
 std::string contentType(const fs::path& file) {
     static const std::vector<std::pair<std::string, std::string>> types = {
-        {".txt", "text/plain; charset=utf-8"}, {".json", "application/json"}, {".xml", "application/xml"},
-        {".html", "text/html; charset=utf-8"}, {".png", "image/png"},        {".jpg", "image/jpeg"},
-        {".ogg", "audio/ogg"},                 {".mp3", "audio/mpeg"},        {".mp4", "video/mp4"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".json", "application/json"},
+        {".xml", "application/xml"},
+        {".html", "text/html; charset=utf-8"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".ogg", "audio/ogg"},
+        {".mp3", "audio/mpeg"},
+        {".mp4", "video/mp4"},
         {".zip", "application/zip"},
     };
     std::string ext = file.extension().string();
@@ -80,16 +86,15 @@ struct OpenFile {
 void serveFile(const fs::path& root, const httplib::Request& req, httplib::Response& res) {
     fs::path path;
     switch (resolve(root, req.path, path)) {
-        case Lookup::Forbidden:
-            res.status = 403;
-            res.set_content("Forbidden\n", "text/plain");
-            return;
-        case Lookup::Missing:
-            res.status = 404;
-            res.set_content("Not Found\n", "text/plain");
-            return;
-        case Lookup::Found:
-            break;
+    case Lookup::Forbidden:
+        res.status = 403;
+        res.set_content("Forbidden\n", "text/plain");
+        return;
+    case Lookup::Missing:
+        res.status = 404;
+        res.set_content("Not Found\n", "text/plain");
+        return;
+    case Lookup::Found: break;
     }
     auto file = std::make_shared<OpenFile>(path);
     std::error_code ec;
@@ -127,8 +132,8 @@ void serveFile(const fs::path& root, const httplib::Request& req, httplib::Respo
     res.set_content_provider(static_cast<size_t>(length), contentType(path),
                              [file, buffer, first](size_t offset, size_t left, httplib::DataSink& sink) {
                                  size_t want = std::min(left, buffer->size());
-                                 ssize_t got = ::pread(file->fd, buffer->data(), want,
-                                                       static_cast<off_t>(first + offset));
+                                 ssize_t got =
+                                     ::pread(file->fd, buffer->data(), want, static_cast<off_t>(first + offset));
                                  if (got <= 0) return false;  // the file shrank: cut the connection
                                  return sink.write(buffer->data(), static_cast<size_t>(got));
                              });

@@ -17,7 +17,8 @@ std::vector<std::string> SplitWords(std::string_view line) {
     while (i < line.size()) {
         while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
         // A comment: '#' followed by a space or the line's end ("#F4A340" is a colour).
-        if (i >= line.size() || (line[i] == '#' && (i + 1 == line.size() || std::isspace(static_cast<unsigned char>(line[i + 1])))))
+        if (i >= line.size() ||
+            (line[i] == '#' && (i + 1 == line.size() || std::isspace(static_cast<unsigned char>(line[i + 1])))))
             break;
         const size_t start = i;
         while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
@@ -124,13 +125,18 @@ std::string Plain(double v) {
 /// Directives that take a kind before their time.
 const std::set<std::string> kKinded{"trigger", "prop", "lens", "decor"};
 /// Directives that place one thing at one time.
-const std::set<std::string> kPlaced{"checkpoint", "diamond", "crown", "jump", "end", "finish",
-                                    "auto",       "manual",  "guide", "trigger", "prop", "lens", "decor"};
+const std::set<std::string> kPlaced{"checkpoint", "diamond", "crown",   "jump", "end",  "finish", "auto",
+                                    "manual",     "guide",   "trigger", "prop", "lens", "decor"};
 /// The keys of the placed directives that have no component to take the other keys as fields.
-const std::map<std::string, std::set<std::string>> kOwnKeys{
-    {"checkpoint", {}}, {"diamond", {}}, {"crown", {}},  {"jump", {"power"}},
-    {"finish", {}},     {"auto", {}},    {"manual", {}}, {"guide", {"side", "off"}},
-    {"decor", {"side", "off", "colour"}}};
+const std::map<std::string, std::set<std::string>> kOwnKeys{{"checkpoint", {}},
+                                                            {"diamond", {}},
+                                                            {"crown", {}},
+                                                            {"jump", {"power"}},
+                                                            {"finish", {}},
+                                                            {"auto", {}},
+                                                            {"manual", {}},
+                                                            {"guide", {"side", "off"}},
+                                                            {"decor", {"side", "off", "colour"}}};
 const std::set<std::string> kFloorKeys{"width", "thickness", "colour"};
 
 /// Limits of the settings: beyond them the course or the clock stop making sense.
@@ -244,11 +250,13 @@ private:
         }
         if (d == "start") {
             if (w.size() != 4) return Error("start takes x y z");
-            auto x = Number(w[1], "x"), y = x ? Number(w[2], "y") : std::nullopt, z = y ? Number(w[3], "z") : std::nullopt;
+            auto x = Number(w[1], "x"), y = x ? Number(w[2], "y") : std::nullopt,
+                 z = y ? Number(w[3], "z") : std::nullopt;
             if (!z) return false;
             for (double c : {*x, *y, *z})
                 if (std::fabs(c) > kMaxStart)
-                    return Error("start's coordinates must lie between -" + Plain(kMaxStart) + " and " + Plain(kMaxStart));
+                    return Error("start's coordinates must lie between -" + Plain(kMaxStart) + " and " +
+                                 Plain(kMaxStart));
             chart_.start = {*x, *y, *z};
             return true;
         }

@@ -81,7 +81,6 @@ bool IsColour(std::string_view text);
 /// The longest run a chart may describe, in seconds; later times are refused.
 constexpr double kMaxSeconds = 600;
 
-
 /// One placed thing of the chart (everything but the settings and the turns).
 struct Entry {
     std::string directive;  ///< "checkpoint", "trigger", ...

@@ -44,9 +44,7 @@ inline Vec3 UnrotateYaw(const Vec3& v, double yaw) {
 struct Box {
     Vec3 min, max;
 
-    static Box Around(const Vec3& centre, const Vec3& size) {
-        return {centre - size * 0.5, centre + size * 0.5};
-    }
+    static Box Around(const Vec3& centre, const Vec3& size) { return {centre - size * 0.5, centre + size * 0.5}; }
     /// The world box of a box `size` centred on `centre`, both in an object's frame turned by `yaw`.
     static Box Turned(const Vec3& centre, const Vec3& size, double yaw) {
         const Vec3 r = Right(yaw) * size.x, f = Forward(yaw) * size.z;

@@ -36,8 +36,8 @@ constexpr double kWallMargin = 40.0;
 /// Gravity the jump arcs are planned with (the physics default).
 constexpr double kGravity = 9.81;
 
-const std::set<std::string> kLayoutKeys{"side", "off", "at", "until", "count", "height", "size",
-                                        "colour", "name", "trigger", "power", "angle"};
+const std::set<std::string> kLayoutKeys{"side", "off",    "at",   "until",   "count", "height",
+                                        "size", "colour", "name", "trigger", "power", "angle"};
 
 // The level's palette.
 const char* const kFloorColour = "#F3E4C8";
@@ -178,8 +178,8 @@ private:
         if (c_.floor.count("width")) {
             auto w = ParseNumber(c_.floor.at("width"));
             if (!w || *w < 1.0 || *w > kMaxFloor)
-                return Fail(c_.SettingLine("floor.width"), "floor width must lie between 1 (the line's width) and " +
-                                                               Plain(kMaxFloor));
+                return Fail(c_.SettingLine("floor.width"),
+                            "floor width must lie between 1 (the line's width) and " + Plain(kMaxFloor));
             width_ = *w;
         }
         thickness_ = 1.0;
@@ -212,10 +212,11 @@ private:
         finishTime_ = finish->time;
         if (endTime_ <= c_.turns.back() + 0.3)
             return Fail(end->line, "the end volume must come at least 0.3 s after the last turn");
-        if (finishTime_ <= endTime_ + 0.5) return Fail(finish->line, "the finish must come at least 0.5 s after the end");
+        if (finishTime_ <= endTime_ + 0.5)
+            return Fail(finish->line, "the finish must come at least 0.5 s after the end");
         if (finishTime_ > c_.musicLength - 1.0)
-            return Fail(finish->line, "the run must end at least 1 s before the music does (" +
-                                          Secs(c_.musicLength) + " s)");
+            return Fail(finish->line,
+                        "the run must end at least 1 s before the music does (" + Secs(c_.musicLength) + " s)");
         for (size_t i = 1; i < c_.turns.size(); ++i)
             if (c_.turns[i] - c_.turns[i - 1] < 0.35)
                 return Fail(c_.turnLines[i], "turns less than 0.35 s apart leave no room for their volumes");
@@ -336,7 +337,8 @@ private:
         // The finale: a wide floor under the final heading up to the finish.
         const Path::Leg& last = legs.back();
         const Vec3 f = Forward(last.yaw);
-        FloorBox("Finale", last.from - f * std::max(half, 2.0), path_->At(finishTime_) + f * 3.0, last.yaw, std::max(width_, 6.0));
+        FloorBox("Finale", last.from - f * std::max(half, 2.0), path_->At(finishTime_) + f * 3.0, last.yaw,
+                 std::max(width_, 6.0));
 
         Box all = floors_.front();
         for (const Box& b : floors_) all = all.Union(b);
@@ -503,7 +505,8 @@ private:
 
     bool Pickup(const Entry& e) {
         if (!OnStraight(e, 0.25)) return false;
-        if (InAir(e.time)) return Fail(e.line, e.directive + " cannot lie in a jump's flight (crowns count only on the ground)");
+        if (InAir(e.time))
+            return Fail(e.line, e.directive + " cannot lie in a jump's flight (crowns count only on the ground)");
         const bool crown = e.directive == "crown";
         const double yaw = path_->YawAt(e.time);
         const Vec3 pos = path_->At(e.time);
@@ -533,7 +536,8 @@ private:
             if (j.line == e.line) jump = &j;
         const double yaw = path_->YawAt(e.time);
         Json pad = VolumeObject("JumpPad", e.time, {across_, kVolumeHeight, 0.5}, e.line);
-        AddComponent(pad, EngineSupport::Game("JumpTrigger", Json{{"JumpPower", Round(jump->power)}, {"JumpRotate", yaw}}));
+        AddComponent(pad,
+                     EngineSupport::Game("JumpTrigger", Json{{"JumpPower", Round(jump->power)}, {"JumpRotate", yaw}}));
         AddChild(pad, Pieces(Shape::Cube, "Pad", {0, -0.45, 0}, {width_, 0.1, 1.0}, "#FF7A59"));
         AddChild(props_, std::move(pad));
         jumpSummary_.push_back(Json{{"time", Round(jump->t0)}, {"landing", Round(jump->t1)}});
@@ -592,10 +596,10 @@ private:
     // --- level triggers ---
 
     bool Trigger(const Entry& e) {
-        static const std::set<std::string> kinds{"cubeGroup",   "cubeGroup2", "flowerGroup",   "scaleGroup", "DropGroup",
-                                                 "zero",        "zero2",      "part",          "pillarTrigger", "whau",
-                                                 "FloorRotate", "DropTrigger", "decline",      "scaleNode",  "bridge",
-                                                 "hillside",    "anim"};
+        static const std::set<std::string> kinds{
+            "cubeGroup", "cubeGroup2", "flowerGroup",   "scaleGroup", "DropGroup",   "zero",
+            "zero2",     "part",       "pillarTrigger", "whau",       "FloorRotate", "DropTrigger",
+            "decline",   "scaleNode",  "bridge",        "hillside",   "anim"};
         if (!kinds.count(e.kind)) return Fail(e.line, "unknown trigger kind '" + e.kind + "'");
         auto at = TimeKey(e, "at", e.time + 1.5);
         if (!at) return false;
@@ -659,7 +663,8 @@ private:
                 const Vec3 spin{scatter.Next(-90, 90), scatter.Next(-180, 180), scatter.Next(-90, 90)};
                 Json holder = Object("Block" + std::to_string(i), start, spin);
                 // A tower, or an arch along the path.
-                const Vec3 final = e.kind == "zero" ? Vec3{0, 0.5 + i, 0} : Vec3{0, 0.5 + (i % 2), (i - 0.5 * (n - 1)) * 1.0};
+                const Vec3 final =
+                    e.kind == "zero" ? Vec3{0, 0.5 + i, 0} : Vec3{0, 0.5 + (i % 2), (i - 0.5 * (n - 1)) * 1.0};
                 AddChild(holder, Pieces(Shape::Cube, "Piece", final, {0.95, 0.95, 0.95}, Colour(e, i)));
                 AddChild(o, std::move(holder));
             }
@@ -792,8 +797,8 @@ private:
             const int n = *count;
             Json o = Object("Bounce", place->pos + Vec3{0, 0.3, 0}, {0, place->yaw, 0});
             for (int i = 0; i < n; ++i)
-                AddChild(o, Pieces(Shape::Sphere, "Note" + std::to_string(i), {(i % 2) * 0.8, 0, (i - 0.5 * (n - 1)) * 0.9},
-                                   {0.6, 0.6, 0.6}, Colour(e, i)));
+                AddChild(o, Pieces(Shape::Sphere, "Note" + std::to_string(i),
+                                   {(i % 2) * 0.8, 0, (i - 0.5 * (n - 1)) * 0.9}, {0.6, 0.6, 0.6}, Colour(e, i)));
             AddComponent(o, EngineSupport::Game("Bounce", fields));
             Footprint("Bounce", *place, 1.2, 0.45 * n + 0.5, e.line);
             AddChild(props_, std::move(o));
@@ -837,8 +842,8 @@ private:
             const Vec3 pos = place->pos + Vec3{0, 1.0, 0};
             const Vec3 scale{2, 2, 2};
             Json block = Object("ColourBlock", pos, {0, place->yaw, 0}, scale);
-            AddVolume(block, pos, place->yaw, scale, e.time, {across_, kVolumeHeight, kVolumeDepth},
-                      "ChangColor", e.line);
+            AddVolume(block, pos, place->yaw, scale, e.time, {across_, kVolumeHeight, kVolumeDepth}, "ChangColor",
+                      e.line);
             e_.AddVisual(block, Shape::Cube, colour);
             AddComponent(block, EngineSupport::Game("ChangColor", fields));
             Footprint("ChangColor", *place, 1.2, 1.2, e.line);
@@ -888,7 +893,8 @@ private:
                 if (fields.contains("SurroundAngle") && !fields["SurroundAngle"].is_number())
                     return Fail(e.line, "SurroundAngle must be a number, found '" + e.Get("SurroundAngle") + "'");
                 const double angle = fields.contains("SurroundAngle") ? fields["SurroundAngle"].get<double>() : 360.0;
-                AddComponent(o, EngineSupport::Game("SurroundLens", Json{{"SurroundSpeed", 1.0}, {"SurroundEndAngle", angle}}));
+                AddComponent(
+                    o, EngineSupport::Game("SurroundLens", Json{{"SurroundSpeed", 1.0}, {"SurroundEndAngle", angle}}));
             }
             AddChild(lenses_, std::move(o));
         } else if (e.kind == "exposure" || e.kind == "fog" || e.kind == "shake") {
@@ -972,7 +978,8 @@ private:
         auto off = Num(e, "off", 4.0);
         if (!until || !off) return false;
         if (*until <= e.time + 1.0) return Fail(e.line, "the scripted line must run for more than a second");
-        if (*until > finishTime_) return Fail(e.line, "the scripted line must stop by the finish (" + Secs(finishTime_) + " s)");
+        if (*until > finishTime_)
+            return Fail(e.line, "the scripted line must stop by the finish (" + Secs(finishTime_) + " s)");
         line2Start_ = e.time;
         line2Stop_ = *until;
         const double sign = e.Get("side", "right") == "left" ? -1.0 : 1.0;
@@ -982,9 +989,8 @@ private:
         const Vec3 startPos = path_->At(e.time) + line2Shift_;
 
         Json go = VolumeObject("Line2Go", e.time, {across_, kVolumeHeight, 0.5}, e.line);
-        AddComponent(go, EngineSupport::Game("LineAnimationTrigger",
-                                             Json{{"LineAnimation", Json{{"ref", "Line2"}}},
-                                                  {"LineDir", ToJson({0, yaw0, 0})}}));
+        AddComponent(go, EngineSupport::Game("LineAnimationTrigger", Json{{"LineAnimation", Json{{"ref", "Line2"}}},
+                                                                          {"LineDir", ToJson({0, yaw0, 0})}}));
         AddChild(props_, std::move(go));
 
         Json stop = VolumeObject("Line2Stop", *until, {across_, kVolumeHeight, 0.5}, e.line, false, true, line2Shift_);
@@ -1017,15 +1023,15 @@ private:
     // --- checks of the placements against the courses ---
 
     /// Sample times of a course from `t0` to `t1`.
-    template <class F>
-    void Sweep(double t0, double t1, F&& f) const {
+    template <class F> void Sweep(double t0, double t1, F&& f) const {
         for (double t = t0; t <= t1; t += 0.005) f(t);
     }
 
     bool Check() {
         const Box startBox = Box::Around(c_.start, {1, 1, 1});
         for (const Volume& v : volumes_)
-            if (v.box.Overlaps(startBox)) return Fail(v.line, v.what + " overlaps the line where it stands before the run");
+            if (v.box.Overlaps(startBox))
+                return Fail(v.line, v.what + " overlaps the line where it stands before the run");
 
         // The line: each volume meant for it entered first at its planned time; nothing else touched.
         std::vector<double> firstTouch(volumes_.size(), -1);
@@ -1058,9 +1064,8 @@ private:
             if (!v.forLine) continue;
             if (firstTouch[i] < 0) return Fail(v.line, v.what + " is not on the line's course");
             if (!std::isnan(v.expect) && std::fabs(firstTouch[i] - v.expect) > kEntryTolerance)
-                return Fail(v.line, "the line reaches " + v.what + " at " + Secs(firstTouch[i]) +
-                                        " s instead of " + Secs(v.expect) +
-                                        " s (too close to a turn: it is met from the other leg)");
+                return Fail(v.line, "the line reaches " + v.what + " at " + Secs(firstTouch[i]) + " s instead of " +
+                                        Secs(v.expect) + " s (too close to a turn: it is met from the other leg)");
         }
 
         // The scripted line: only its own volumes, and never near the player's line.
@@ -1075,16 +1080,16 @@ private:
                 for (const Volume& v : volumes_) {
                     if (!v.forLine2 && v.box.Overlaps(box)) {
                         bad = true;
-                        Fail(line2_->line, "the scripted line's course passes through " + v.what + " (at " +
-                                               Secs(t) + " s)");
+                        Fail(line2_->line,
+                             "the scripted line's course passes through " + v.what + " (at " + Secs(t) + " s)");
                         return;
                     }
                 }
                 for (const Vec3& p : course) {
                     if (std::fabs(p.x - q.x) < 2.0 && std::fabs(p.z - q.z) < 2.0) {
                         bad = true;
-                        Fail(line2_->line, "the scripted line comes within 2 units of the line's course (at " +
-                                               Secs(t) + " s)");
+                        Fail(line2_->line,
+                             "the scripted line comes within 2 units of the line's course (at " + Secs(t) + " s)");
                         return;
                     }
                 }
@@ -1106,7 +1111,8 @@ private:
         Json line = Object("Line", c_.start);
         AddComponent(line, e_.Engine("BoxCollider"));
         // Kinematic until the run starts; turned only by code.
-        AddComponent(line, e_.Engine("Rigidbody", Json{{"isKinematic", true}, {"useGravity", true}, {"constraints", 112}}));
+        AddComponent(line,
+                     e_.Engine("Rigidbody", Json{{"isKinematic", true}, {"useGravity", true}, {"constraints", 112}}));
         e_.AddVisual(line, Shape::Cube, kLineColour);
         Json f = Json::object();
         f["mainObjects.Tail"] = Json{{"template", TemplatePaths::kTail}};
@@ -1137,9 +1143,10 @@ private:
     Json CameraRig() {
         Json fields = Json::object();
         for (const auto& [key, value] : c_.camera) fields[key] = FieldValue(value);
-        const Vec3 add = c_.camera.count("AddPosition") ? ParseVec3(c_.camera.at("AddPosition")).value_or(Vec3{}) : Vec3{};
-        const Vec3 rotate = c_.camera.count("Rotate") ? ParseVec3(c_.camera.at("Rotate")).value_or(Vec3{45, 45, 0})
-                                                      : Vec3{45, 45, 0};
+        const Vec3 add =
+            c_.camera.count("AddPosition") ? ParseVec3(c_.camera.at("AddPosition")).value_or(Vec3{}) : Vec3{};
+        const Vec3 rotate =
+            c_.camera.count("Rotate") ? ParseVec3(c_.camera.at("Rotate")).value_or(Vec3{45, 45, 0}) : Vec3{45, 45, 0};
         const double distance =
             c_.camera.count("DistanceFromObject") ? ParseNumber(c_.camera.at("DistanceFromObject")).value_or(20) : 20;
         fields["Around"] = Json{{"ref", "CameraRig/Around"}};
@@ -1154,11 +1161,12 @@ private:
         // The level fades into the sky: the background is the fog's colour.
         const std::string sky = c_.render.count("fogColor") ? c_.render.at("fogColor") : kSkyColour;
         AddComponent(camera, e_.Engine("Camera", Json{{"fieldOfView", 40.0},
-                                                     {"nearClipPlane", 0.3},
-                                                     {"farClipPlane", 400.0},
-                                                     {"backgroundColor", sky}}));
+                                                      {"nearClipPlane", 0.3},
+                                                      {"farClipPlane", 400.0},
+                                                      {"backgroundColor", sky}}));
         Json fogCam = e_.ComponentRef("CameraRig/Main Camera", "Camera");
-        AddComponent(camera, EngineSupport::Game("FogConfig", fogCam.is_null() ? Json::object() : Json{{"cam", fogCam}}));
+        AddComponent(camera,
+                     EngineSupport::Game("FogConfig", fogCam.is_null() ? Json::object() : Json{{"cam", fogCam}}));
         AddChild(rig, std::move(camera));
         return rig;
     }
@@ -1173,7 +1181,8 @@ private:
         objects.push_back(std::move(render));
         // From behind the camera's usual side, so that the faces it sees are lit.
         Json light = Object("Directional Light", {0, 10, 0}, {50, 30, 0});
-        AddComponent(light, e_.Engine("Light", Json{{"type", "Directional"}, {"color", "#FFF3E0"}, {"intensity", 1.0}}));
+        AddComponent(light,
+                     e_.Engine("Light", Json{{"type", "Directional"}, {"color", "#FFF3E0"}, {"intensity", 1.0}}));
         objects.push_back(std::move(light));
         // Found by name or tag when the line wakes: these come before it in the file.
         objects.push_back(Object("rootTail"));

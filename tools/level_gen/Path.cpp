@@ -5,8 +5,7 @@
 
 namespace level_gen {
 
-Path::Path(Vec3 start, double speed, const std::vector<double>& turns, double endTime, double endYaw)
-    : speed_(speed) {
+Path::Path(Vec3 start, double speed, const std::vector<double>& turns, double endTime, double endYaw) : speed_(speed) {
     Leg leg;
     leg.t0 = 0;
     leg.from = start;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/resources/AssetKinds.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/resources/AssetKinds.h"
 
 namespace level_gen {
 namespace {

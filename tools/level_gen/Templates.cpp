@@ -39,7 +39,8 @@ std::optional<std::array<uint8_t, 3>> ParseColour(const std::string& text) {
         for (int j = 0; j < 2; ++j) {
             const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[1 + 2 * i + j])));
             if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-            value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : c - 'a' + 10);
+            value = value * 16 +
+                    static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : c - 'a' + 10);
         }
         rgb[static_cast<size_t>(i)] = static_cast<uint8_t>(value);
     }
@@ -192,7 +193,8 @@ private:
             t.line = line_;
             if (!OutputPath(t.path, "texture")) return false;
             auto size = ParseNumber(w[2]);
-            if (!size || *size < 2 || *size > 256 || *size != std::floor(*size)) return Error("texture sizes are 2 to 256");
+            if (!size || *size < 2 || *size > 256 || *size != std::floor(*size))
+                return Error("texture sizes are 2 to 256");
             t.size = static_cast<int>(*size);
             static const std::set<std::string> patterns{"stripes", "checks", "dots", "waves"};
             if (!patterns.count(w[3])) return Error("patterns are stripes, checks, dots and waves");
@@ -263,7 +265,8 @@ bool EncodePng(const TextureFile& texture, std::string* png) {
     const auto append = [](void* context, void* data, int size) {
         static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
     };
-    return stbi_write_png_to_func(append, png, texture.size, texture.size, 4, texture.rgba.data(), texture.size * 4) != 0;
+    return stbi_write_png_to_func(append, png, texture.size, texture.size, 4, texture.rgba.data(), texture.size * 4) !=
+           0;
 }
 
 }  // namespace level_gen

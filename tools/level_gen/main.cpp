@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (chart.chart.level != fs::path(chartFile).stem().string()) {
-            std::cerr << "level_gen: " << at(shown, chart.chart.levelLine) << ": the chart of level '" << chart.chart.level << "' must be named "
-                      << chart.chart.level << ".chart\n";
+            std::cerr << "level_gen: " << at(shown, chart.chart.levelLine) << ": the chart of level '"
+                      << chart.chart.level << "' must be named " << chart.chart.level << ".chart\n";
             return 1;
         }
         level_gen::LevelResult level = level_gen::BuildLevel(chart.chart, engine, texturePaths);
@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
             return 1;
         list.push_back(Json{{"name", name}, {"path", "scenes/" + name}});
         std::cout << "level_gen: " << name << ": " << level.summary["taps"].size() << " turns, finish at "
-                  << level.summary["finish"].get<double>() << " s of " << chart.chart.musicLength << " s of music" << std::endl;
+                  << level.summary["finish"].get<double>() << " s of " << chart.chart.musicLength << " s of music"
+                  << std::endl;
     }
     if (sceneList && !writeBelow(root, "SceneList.json", Json{{"scenes", list}}.dump(2) + "\n", "--scene-list"))
         return 1;

@@ -73,8 +73,7 @@ std::optional<int> parsePitch(std::string_view text) {
         if (!number || *number < 0 || *number > 127) return std::nullopt;
         return number;
     }
-    static const std::map<char, int> semitones{{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5},
-                                               {'G', 7}, {'A', 9}, {'B', 11}};
+    static const std::map<char, int> semitones{{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5}, {'G', 7}, {'A', 9}, {'B', 11}};
     const auto letter = semitones.find(text[0]);
     if (letter == semitones.end()) return std::nullopt;
     int pitch = letter->second;
@@ -229,7 +228,8 @@ private:
 
     bool note(int voiceIndex, const std::vector<std::string>& w) {
         if (!open_) return error("a note must be inside a section");
-        if (w.size() < 4 || w.size() > 5) return error("expected '<voice> <start> <length> <pitch>[,<pitch>...] [velocity]'");
+        if (w.size() < 4 || w.size() > 5)
+            return error("expected '<voice> <start> <length> <pitch>[,<pitch>...] [velocity]'");
         const Section& s = sections_.back();
         const double sectionBeats = static_cast<double>(s.bars) * score_.meter;
 
@@ -248,7 +248,8 @@ private:
         const auto length = parseNumber(w[2]);
         if (!length || *length <= 0) return error("bad length '" + w[2] + "'");
         if (*start + *length > sectionBeats + 1e-9)
-            return error("the note ends after the end of section '" + s.name + "' (" + std::to_string(s.bars) + " bars)");
+            return error("the note ends after the end of section '" + s.name + "' (" + std::to_string(s.bars) +
+                         " bars)");
         int velocity = 90;
         if (w.size() == 5) {
             const auto v = parseInt(w[4]);
@@ -285,7 +286,8 @@ private:
                 size_t begin = 0;
                 while (true) {
                     const size_t plus = item.find('+', begin);
-                    const std::string name = item.substr(begin, plus == std::string::npos ? std::string::npos : plus - begin);
+                    const std::string name =
+                        item.substr(begin, plus == std::string::npos ? std::string::npos : plus - begin);
                     const Section* s = findSection(name);
                     if (!s) return error("'play' names an unknown section '" + name + "'");
                     step.push_back(s);
@@ -386,8 +388,9 @@ std::string chunk(const char* id, const std::string& body) {
 }
 
 std::string track(std::vector<Event> events, uint32_t endTick) {
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& a, const Event& b) { return std::tie(a.tick, a.order) < std::tie(b.tick, b.order); });
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return std::tie(a.tick, a.order) < std::tie(b.tick, b.order);
+    });
     std::string body;
     uint32_t now = 0;
     for (const Event& e : events) {
@@ -408,9 +411,7 @@ std::string meta(int type, const std::string& data) {
 
 }  // namespace
 
-ScoreResult ParseScore(std::string_view text, const std::string& sourceName) {
-    return Parser(sourceName).parse(text);
-}
+ScoreResult ParseScore(std::string_view text, const std::string& sourceName) { return Parser(sourceName).parse(text); }
 
 std::string WriteMidi(const Score& score) {
     std::string header;
@@ -436,8 +437,8 @@ std::string WriteMidi(const Score& score) {
             events.push_back({note.startTick, 2,
                               std::string{static_cast<char>(0x90 | channel), static_cast<char>(note.pitch),
                                           static_cast<char>(note.velocity)}});
-            events.push_back({note.endTick, 1,
-                              std::string{static_cast<char>(0x80 | channel), static_cast<char>(note.pitch), 64}});
+            events.push_back(
+                {note.endTick, 1, std::string{static_cast<char>(0x80 | channel), static_cast<char>(note.pitch), 64}});
         }
         out += track(std::move(events), score.endTick);
     }

@@ -41,7 +41,7 @@ struct Transfer {
     std::mutex mutex;
     std::deque<std::vector<uint8_t>> chunks;
     size_t queuedBytes = 0;
-    uint64_t received = 0;  // body bytes taken from libcurl so far
+    uint64_t received = 0;                    // body bytes taken from libcurl so far
     std::vector<std::vector<uint8_t>> spare;  // drained chunk buffers, reused to avoid page faults
     bool paused = false;                      // the write callback paused; the drain must resume it
     bool headersReady = false;

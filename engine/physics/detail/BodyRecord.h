@@ -41,9 +41,7 @@ struct BodyRecord {
     size_t index = 0;  // in the world's record list
     int moving = -1;   // in the world's list of records with a rigid body
 
-    btRigidBody* body() const {
-        return kind == BodyKind::Static ? nullptr : static_cast<btRigidBody*>(object.get());
-    }
+    btRigidBody* body() const { return kind == BodyKind::Static ? nullptr : static_cast<btRigidBody*>(object.get()); }
 };
 
 inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }

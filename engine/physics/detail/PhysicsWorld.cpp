@@ -409,9 +409,9 @@ void PhysicsWorld::RemoveCollider(Collider* collider) {
     if (!r) return;
     Impl& im = *impl_;
     const uint64_t id = r->id;
-    im.touching.erase(std::remove_if(im.touching.begin(), im.touching.end(),
-                                     [id](const Pair& p) { return p.a == id || p.b == id; }),
-                      im.touching.end());
+    im.touching.erase(
+        std::remove_if(im.touching.begin(), im.touching.end(), [id](const Pair& p) { return p.a == id || p.b == id; }),
+        im.touching.end());
     PhysicsAccess::Unbuild(im, *r);
     collider->record_ = nullptr;
     const size_t i = r->index;
@@ -514,9 +514,7 @@ void PhysicsWorld::AddBodyForce(Rigidbody* rb, Vector3 force, ForceMode mode) {
     body->activate();
 }
 
-bool PhysicsWorld::BodySleeping(const Rigidbody* rb) const {
-    return rb->record_ && !rb->record_->body()->isActive();
-}
+bool PhysicsWorld::BodySleeping(const Rigidbody* rb) const { return rb->record_ && !rb->record_->body()->isActive(); }
 
 void PhysicsWorld::WakeBody(Rigidbody* rb) {
     if (rb->record_) rb->record_->body()->activate(true);
@@ -744,8 +742,7 @@ void PhysicsWorld::FixedStep(float dt) {
     for (Pair& p : im.touching) p.manifold = nullptr;  // only valid until the next step
 
     // Exits first, so that leaving one volume and entering the next read in that order.
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& x, const Event& y) { return x.kind < y.kind; });
+    std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) { return x.kind < y.kind; });
     DispatchEvents(events);
 }
 

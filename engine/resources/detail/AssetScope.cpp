@@ -125,7 +125,8 @@ GameObject* AssetScope::LoadTemplate(const std::string& path, bool useFallback, 
         // Every template of the chain fails now; the outermost one reports this instead of the
         // nested messages of all the others.
         templateChain.deepest = name;
-        if (error) *error = name + ": template references are chained deeper than " + std::to_string(maxDepth) + " templates";
+        if (error)
+            *error = name + ": template references are chained deeper than " + std::to_string(maxDepth) + " templates";
         return nullptr;
     }
     std::string bytes;

@@ -13,10 +13,10 @@
 #include "engine/core/Json.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/resources/AssetKinds.h"
 #include "engine/resources/detail/AssetScope.h"
 #include "engine/resources/detail/ResourceSystem.h"
-#include "engine/reflect/ComponentRegistry.h"
 #include "engine/scene/detail/SceneDocument.h"
 
 namespace engine::detail {
@@ -115,15 +115,18 @@ private:
     /// `*out` is set as soon as the object exists, so the caller can destroy it on failure.
     bool ReadObject(const Json& j, const std::string& ptr, Transform* parent, int depth, GameObject** out,
                     bool* activeOut) {
-        if (depth > kMaxDepth) return Fail(ptr, "objects are nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        if (depth > kMaxDepth)
+            return Fail(ptr, "objects are nested deeper than " + std::to_string(kMaxDepth) + " levels");
         if (!j.is_object()) return Fail(ptr, "expected an object, found " + typeOf(j));
         for (auto it = j.begin(); it != j.end(); ++it) {
-            static const char* const kKeys[] = {"name", "tag", "layer", "active", "static", "transform", "components", "children"};
+            static const char* const kKeys[] = {"name",   "tag",       "layer",      "active",
+                                                "static", "transform", "components", "children"};
             bool known = false;
             for (const char* k : kKeys) known = known || it.key() == k;
             if (!known)
-                return Fail(child(ptr, it.key()),
-                            "unknown key (an object has name, tag, layer, active, static, transform, components and children)");
+                return Fail(
+                    child(ptr, it.key()),
+                    "unknown key (an object has name, tag, layer, active, static, transform, components and children)");
         }
         std::string name = "GameObject";
         if (auto it = j.find("name"); it != j.end()) {
@@ -201,28 +204,33 @@ private:
         for (size_t i = 0; i < j.size(); ++i) {
             const Json& c = j[i];
             const std::string cptr = child(ptr, i);
-            if (!c.is_object()) return Fail(cptr, "expected an object with \"type\" and \"fields\", found " + typeOf(c));
+            if (!c.is_object())
+                return Fail(cptr, "expected an object with \"type\" and \"fields\", found " + typeOf(c));
             for (auto it = c.begin(); it != c.end(); ++it)
                 if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
                     return Fail(child(cptr, it.key()), "unknown key (a component has type, enabled and fields)");
             auto type = c.find("type");
-            if (type == c.end() || !type->is_string()) return Fail(child(cptr, "type"), "expected the component's type name");
+            if (type == c.end() || !type->is_string())
+                return Fail(child(cptr, "type"), "expected the component's type name");
             const std::string& typeName = type->get_ref<const std::string&>();
             if (typeName == "Transform")
-                return Fail(child(cptr, "type"), "the transform is given by the object's \"transform\", not as a component");
+                return Fail(child(cptr, "type"),
+                            "the transform is given by the object's \"transform\", not as a component");
             const ComponentType* ct = registry.Find(typeName);
             if (!ct) return Fail(child(cptr, "type"), "unknown component type '" + typeName + "'");
             Component* comp = ct->create(go);
             if (!comp) return Fail(child(cptr, "type"), "'" + typeName + "' could not be added to the object");
             if (auto it = c.find("enabled"); it != c.end()) {
-                if (!it->is_boolean()) return Fail(child(cptr, "enabled"), "expected true or false, found " + typeOf(*it));
+                if (!it->is_boolean())
+                    return Fail(child(cptr, "enabled"), "expected true or false, found " + typeOf(*it));
                 auto* behaviour = dynamic_cast<Behaviour*>(comp);
                 if (!behaviour) return Fail(child(cptr, "enabled"), "'" + typeName + "' has no enabled flag");
                 behaviour->set_enabled(it->get<bool>());
             }
             const Json* fields = nullptr;
             if (auto it = c.find("fields"); it != c.end()) {
-                if (!it->is_object()) return Fail(child(cptr, "fields"), "expected an object of field values, found " + typeOf(*it));
+                if (!it->is_object())
+                    return Fail(child(cptr, "fields"), "expected an object of field values, found " + typeOf(*it));
                 fields = &*it;
             }
             if (fields) pending_.push_back({comp, ct, fields, child(cptr, "fields")});
@@ -241,7 +249,8 @@ private:
                                       (known.empty() ? " (it has no fields)" : " (its fields: " + known + ")"));
             }
             const Json& value = *it;
-            bool ok = field->write(*p.component, [&](void* addr) { return ReadValue(*field->type, value, addr, fptr); });
+            bool ok =
+                field->write(*p.component, [&](void* addr) { return ReadValue(*field->type, value, addr, fptr); });
             if (!ok) return false;
         }
         return true;
@@ -265,7 +274,11 @@ private:
 
     /// `n` floats from an array of n numbers or an object with the keys in `names`.
     bool ReadVector(const Json& j, const std::string& ptr, float* out, size_t n, const char* names) {
-        const std::string expected = "expected " + std::to_string(n) + " numbers ([" + std::string(n == 2 ? "x, y" : n == 3 ? "x, y, z" : "x, y, z, w") + "])";
+        const std::string expected = "expected " + std::to_string(n) + " numbers ([" +
+                                     std::string(n == 2   ? "x, y"
+                                                 : n == 3 ? "x, y, z"
+                                                          : "x, y, z, w") +
+                                     "])";
         if (j.is_array()) {
             if (j.size() != n) return Fail(ptr, expected + ", found " + std::to_string(j.size()) + " values");
             for (size_t i = 0; i < n; ++i)
@@ -331,7 +344,8 @@ private:
             *out = Color(v[0], v[1], v[2], v[3]);
             return true;
         }
-        return Fail(ptr, "expected a colour: \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b, a] from 0 to 1, found " + typeOf(j));
+        return Fail(ptr,
+                    "expected a colour: \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b, a] from 0 to 1, found " + typeOf(j));
     }
 
     bool ReadInt(const FieldType& type, const Json& j, const std::string& ptr, void* value) {
@@ -346,13 +360,15 @@ private:
             magnitude = negative ? static_cast<uint64_t>(-(s + 1)) + 1 : static_cast<uint64_t>(s);
         } else if (j.is_number_float()) {
             double d = j.get<double>();
-            if (d != std::floor(d) || std::fabs(d) > 9.0e18) return Fail(ptr, "expected a whole number, found " + j.dump());
+            if (d != std::floor(d) || std::fabs(d) > 9.0e18)
+                return Fail(ptr, "expected a whole number, found " + j.dump());
             negative = d < 0;
             magnitude = static_cast<uint64_t>(std::fabs(d));
         } else {
             return Fail(ptr, "expected a whole number, found " + typeOf(j));
         }
-        const std::string range = " is out of range (" + std::to_string(type.minInt) + " to " + std::to_string(type.maxInt) + ")";
+        const std::string range =
+            " is out of range (" + std::to_string(type.minInt) + " to " + std::to_string(type.maxInt) + ")";
         if (negative) {
             // -magnitude >= minInt  <=>  magnitude <= -minInt
             uint64_t limit = type.minInt < 0 ? static_cast<uint64_t>(-(type.minInt + 1)) + 1 : 0;
@@ -462,7 +478,8 @@ private:
         if (componentName) {
             wanted = ComponentRegistry::Instance().Find(componentName->get_ref<const std::string&>());
             if (!wanted)
-                return Fail(child(ptr, "component"), "unknown component type '" + componentName->get<std::string>() + "'");
+                return Fail(child(ptr, "component"),
+                            "unknown component type '" + componentName->get<std::string>() + "'");
         }
         for (const auto& c : go->components()) {
             if (c->IsDestroyed() || !type.accepts(c.get())) continue;

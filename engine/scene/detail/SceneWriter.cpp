@@ -9,8 +9,8 @@
 #include <unordered_set>
 
 #include "engine/core/Transform.h"
-#include "engine/resources/detail/ResourceSystem.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/resources/detail/ResourceSystem.h"
 #include "engine/scene/detail/SceneDocument.h"
 
 namespace engine::detail {
@@ -62,7 +62,8 @@ public:
         for (size_t i = 0; i < roots_.size(); ++i)
             for (Transform* t = roots_[i]->transform()->parent(); t; t = t->parent())
                 if (written_.count(t->gameObject()))
-                    return Fail("/objects/" + std::to_string(i), "'" + roots_[i]->name() + "' lies inside another written object");
+                    return Fail("/objects/" + std::to_string(i),
+                                "'" + roots_[i]->name() + "' lies inside another written object");
         Json objects = Json::array();
         for (size_t i = 0; i < roots_.size(); ++i) {
             Json o;
@@ -237,7 +238,8 @@ private:
         std::string path;
         if (type.kind == FieldKind::AssetRef) {
             if (!ResourceSystem::Get().FindPath(target, &path))
-                return Fail(ptr, "refers to the asset '" + target->name() + "', which was not loaded from a resource path");
+                return Fail(ptr,
+                            "refers to the asset '" + target->name() + "', which was not loaded from a resource path");
             *out = Json::object();
             (*out)["asset"] = path;
             return true;
@@ -250,15 +252,19 @@ private:
         Json j = Json::object();
         if (GameObject* root = WrittenRootOf(go)) {
             std::vector<std::string> names;
-            for (Transform* t = go->transform(); t && t->gameObject() != root; t = t->parent()) names.push_back(t->name());
+            for (Transform* t = go->transform(); t && t->gameObject() != root; t = t->parent())
+                names.push_back(t->name());
             path = root->name();
             for (auto it = names.rbegin(); it != names.rend(); ++it) path += "/" + *it;
             // The reader takes the first top-level object and then the first child of each name.
             GameObject* first = firstByName_.at(root->name());
-            Transform* found = first == root ? (names.empty() ? root->transform() : root->transform()->Find(path.substr(root->name().size() + 1)))
-                                             : nullptr;
+            Transform* found = first == root
+                                   ? (names.empty() ? root->transform()
+                                                    : root->transform()->Find(path.substr(root->name().size() + 1)))
+                                   : nullptr;
             if (!found || found->gameObject() != go)
-                return Fail(ptr, "refers to '" + path + "', but another object of that path comes first (names repeat)");
+                return Fail(ptr,
+                            "refers to '" + path + "', but another object of that path comes first (names repeat)");
             j["ref"] = path;
         } else {
             Transform* store = ResourceSystem::Get().templateStore();

@@ -27,8 +27,7 @@ public:
     void NoteKilled() { needsCompact_ = true; }
 
     /// Top-level tweens with this target (all of them for nullptr), killed or not.
-    template <class F>
-    int ForEach(const Object* target, F&& f) {
+    template <class F> int ForEach(const Object* target, F&& f) {
         int n = 0;
         const size_t count = tweens_.size();  // tweens made by the calls below are not visited
         for (size_t i = 0; i < count && i < tweens_.size(); ++i) {

@@ -24,8 +24,7 @@ inline Color Mix(Color a, Color b, float t) {
 inline Color operator-(Color a, Color b) { return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a}; }
 
 /// A value of an arithmetic kind (float, Vector2, Vector3, Color) from its start to its end.
-template <class T>
-class ValueTween final : public Tween {
+template <class T> class ValueTween final : public Tween {
 public:
     ValueTween(std::function<T()> getter, std::function<void(T)> setter, T endValue, float duration)
         : Tween(duration), getter_(std::move(getter)), setter_(std::move(setter)), endArg_(endValue) {}
@@ -59,7 +58,11 @@ public:
 
     RotationTween(std::function<Quaternion()> getter, std::function<void(Quaternion)> setter, Kind kind,
                   Vector3 endEuler, Quaternion endRotation, float duration)
-        : Tween(duration), getter_(std::move(getter)), setter_(std::move(setter)), kind_(kind), euler_(endEuler),
+        : Tween(duration),
+          getter_(std::move(getter)),
+          setter_(std::move(setter)),
+          kind_(kind),
+          euler_(endEuler),
           endQ_(endRotation) {}
 
     static Kind KindOf(RotateMode mode);
@@ -81,10 +84,14 @@ private:
 /// Hops from the start position to the end position.
 class JumpTween final : public Tween {
 public:
-    JumpTween(std::function<Vector3()> getter, std::function<void(Vector3)> setter, Vector3 endValue,
-              float jumpPower, int numJumps, float duration)
-        : Tween(duration), getter_(std::move(getter)), setter_(std::move(setter)), endArg_(endValue),
-          power_(jumpPower), jumps_(numJumps > 0 ? numJumps : 0) {}
+    JumpTween(std::function<Vector3()> getter, std::function<void(Vector3)> setter, Vector3 endValue, float jumpPower,
+              int numJumps, float duration)
+        : Tween(duration),
+          getter_(std::move(getter)),
+          setter_(std::move(setter)),
+          endArg_(endValue),
+          power_(jumpPower),
+          jumps_(numJumps > 0 ? numJumps : 0) {}
 
 protected:
     void Startup() override;
@@ -103,8 +110,12 @@ class PathTween final : public Tween {
 public:
     PathTween(std::function<Vector3()> getter, std::function<void(Vector3)> setter, std::vector<Vector3> waypoints,
               PathType type, int resolution, float duration)
-        : Tween(duration), getter_(std::move(getter)), setter_(std::move(setter)), waypoints_(std::move(waypoints)),
-          type_(type), resolution_(resolution > 0 ? resolution : 1) {}
+        : Tween(duration),
+          getter_(std::move(getter)),
+          setter_(std::move(setter)),
+          waypoints_(std::move(waypoints)),
+          type_(type),
+          resolution_(resolution > 0 ? resolution : 1) {}
 
     /// Point `t` in [0, 1] of leg `leg` (from point leg to point leg + 1); exact at both ends.
     Vector3 PointOnLeg(size_t leg, float t) const;

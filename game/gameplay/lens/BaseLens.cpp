@@ -18,29 +18,42 @@ void killTween(engine::TweenPtr& tween) {
 
 /// Names of the curves as level files write them.
 const engine::EnumNames<engine::Ease> kEaseNames{
-    {"Linear", engine::Ease::Linear},         {"InSine", engine::Ease::InSine},
-    {"OutSine", engine::Ease::OutSine},       {"InOutSine", engine::Ease::InOutSine},
-    {"InQuad", engine::Ease::InQuad},         {"OutQuad", engine::Ease::OutQuad},
-    {"InOutQuad", engine::Ease::InOutQuad},   {"InCubic", engine::Ease::InCubic},
-    {"OutCubic", engine::Ease::OutCubic},     {"InOutCubic", engine::Ease::InOutCubic},
-    {"InQuart", engine::Ease::InQuart},       {"OutQuart", engine::Ease::OutQuart},
-    {"InOutQuart", engine::Ease::InOutQuart}, {"InQuint", engine::Ease::InQuint},
-    {"OutQuint", engine::Ease::OutQuint},     {"InOutQuint", engine::Ease::InOutQuint},
-    {"InExpo", engine::Ease::InExpo},         {"OutExpo", engine::Ease::OutExpo},
-    {"InOutExpo", engine::Ease::InOutExpo},   {"InCirc", engine::Ease::InCirc},
-    {"OutCirc", engine::Ease::OutCirc},       {"InOutCirc", engine::Ease::InOutCirc},
-    {"InElastic", engine::Ease::InElastic},   {"OutElastic", engine::Ease::OutElastic},
-    {"InOutElastic", engine::Ease::InOutElastic}, {"InBack", engine::Ease::InBack},
-    {"OutBack", engine::Ease::OutBack},       {"InOutBack", engine::Ease::InOutBack},
-    {"InBounce", engine::Ease::InBounce},     {"OutBounce", engine::Ease::OutBounce},
+    {"Linear", engine::Ease::Linear},
+    {"InSine", engine::Ease::InSine},
+    {"OutSine", engine::Ease::OutSine},
+    {"InOutSine", engine::Ease::InOutSine},
+    {"InQuad", engine::Ease::InQuad},
+    {"OutQuad", engine::Ease::OutQuad},
+    {"InOutQuad", engine::Ease::InOutQuad},
+    {"InCubic", engine::Ease::InCubic},
+    {"OutCubic", engine::Ease::OutCubic},
+    {"InOutCubic", engine::Ease::InOutCubic},
+    {"InQuart", engine::Ease::InQuart},
+    {"OutQuart", engine::Ease::OutQuart},
+    {"InOutQuart", engine::Ease::InOutQuart},
+    {"InQuint", engine::Ease::InQuint},
+    {"OutQuint", engine::Ease::OutQuint},
+    {"InOutQuint", engine::Ease::InOutQuint},
+    {"InExpo", engine::Ease::InExpo},
+    {"OutExpo", engine::Ease::OutExpo},
+    {"InOutExpo", engine::Ease::InOutExpo},
+    {"InCirc", engine::Ease::InCirc},
+    {"OutCirc", engine::Ease::OutCirc},
+    {"InOutCirc", engine::Ease::InOutCirc},
+    {"InElastic", engine::Ease::InElastic},
+    {"OutElastic", engine::Ease::OutElastic},
+    {"InOutElastic", engine::Ease::InOutElastic},
+    {"InBack", engine::Ease::InBack},
+    {"OutBack", engine::Ease::OutBack},
+    {"InOutBack", engine::Ease::InOutBack},
+    {"InBounce", engine::Ease::InBounce},
+    {"OutBounce", engine::Ease::OutBounce},
     {"InOutBounce", engine::Ease::InOutBounce},
 };
 
 }  // namespace
 
-void BaseLens::Start() {
-    camera = engine::Ref<CameraController>(CameraController::Current());
-}
+void BaseLens::Start() { camera = engine::Ref<CameraController>(CameraController::Current()); }
 
 void BaseLens::OnTriggerEnter(engine::Collider* other) {
     CameraController* rig = camera.get();

@@ -3,8 +3,8 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
-#include "engine/render/RenderSettings.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/tween/Tweens.h"
 #include "game/gameplay/GameManager.h"
 

@@ -1,7 +1,7 @@
 #include "game/gameplay/lens/FogConfig.h"
 
-#include "engine/render/Shader.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/render/Shader.h"
 
 namespace game {
 
@@ -18,8 +18,6 @@ void FogConfig::Start() {
     if (cam) cam->set_depthTextureMode(cam->depthTextureMode() | engine::DepthTextureMode::Depth);
 }
 
-CADENZO_COMPONENT(FogConfig, "FogConfig") {
-    field("cam", &FogConfig::cam);
-}
+CADENZO_COMPONENT(FogConfig, "FogConfig") { field("cam", &FogConfig::cam); }
 
 }  // namespace game

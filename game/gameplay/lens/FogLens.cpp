@@ -2,8 +2,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
-#include "engine/render/RenderSettings.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/tween/Tweens.h"
 #include "game/gameplay/GameManager.h"
 

@@ -5,9 +5,7 @@
 
 namespace game {
 
-void ShakeLens::Start() {
-    camera = engine::Ref<CameraController>(CameraController::Current());
-}
+void ShakeLens::Start() { camera = engine::Ref<CameraController>(CameraController::Current()); }
 
 void ShakeLens::OnTriggerEnter(engine::Collider*) {
     if (CameraController* rig = camera.get()) {
@@ -16,8 +14,6 @@ void ShakeLens::OnTriggerEnter(engine::Collider*) {
     }
 }
 
-CADENZO_COMPONENT(ShakeLens, "ShakeLens") {
-    field("strength", &ShakeLens::strength);
-}
+CADENZO_COMPONENT(ShakeLens, "ShakeLens") { field("strength", &ShakeLens::strength); }
 
 }  // namespace game

@@ -34,8 +34,6 @@ void Bounce::OnDisable() {
     if (tween) tween->Kill(false);
 }
 
-CADENZO_COMPONENT(Bounce, "Bounce") {
-    field("jumpPower", &Bounce::jumpPower);
-}
+CADENZO_COMPONENT(Bounce, "Bounce") { field("jumpPower", &Bounce::jumpPower); }
 
 }  // namespace game

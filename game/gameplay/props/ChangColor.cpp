@@ -1,7 +1,7 @@
 #include "game/gameplay/props/ChangColor.h"
 
-#include "engine/render/MeshRenderer.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/tween/Tweens.h"
 #include "game/gameplay/GameManager.h"
 

@@ -3,8 +3,8 @@
 #include "engine/core/Transform.h"
 #include "engine/math/Random.h"
 #include "engine/reflect/ComponentRegistry.h"
-#include "engine/tween/Tweens.h"
 #include "engine/tween/TransformTweens.h"
+#include "engine/tween/Tweens.h"
 
 namespace game {
 
@@ -19,8 +19,6 @@ engine::Routine CloudProps::floatAfterDelay() {
         ->SetLoops(-1);
 }
 
-CADENZO_COMPONENT(CloudProps, "CloudProps") {
-    field("Range", &CloudProps::Range);
-}
+CADENZO_COMPONENT(CloudProps, "CloudProps") { field("Range", &CloudProps::Range); }
 
 }  // namespace game

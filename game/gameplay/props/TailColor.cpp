@@ -1,7 +1,7 @@
 #include "game/gameplay/props/TailColor.h"
 
-#include "engine/render/MeshRenderer.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/tween/Tweens.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/gameplay/GameManager.h"
@@ -35,8 +35,6 @@ void TailColor::OnTriggerEnter(engine::Collider*) {
         fadeShared(tail->GetComponent<engine::MeshRenderer>(), color);
 }
 
-CADENZO_COMPONENT(TailColor, "TailColor") {
-    field("color", &TailColor::color);
-}
+CADENZO_COMPONENT(TailColor, "TailColor") { field("color", &TailColor::color); }
 
 }  // namespace game

@@ -5,8 +5,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "engine/render/Primitives.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/render/Primitives.h"
 
 namespace game {
 

@@ -27,8 +27,7 @@ public:
 
     /// Adds a T to the root object, makes it the instance, runs its Init() and records its Release();
     /// nothing when the root object has a T already.
-    template <class T>
-    static void AddSingleton() {
+    template <class T> static void AddSingleton() {
         engine::GameObject* root = _rootObj.get();
         if (!root || root->GetComponent<T>()) return;
         T* service = root->AddComponent<T>();
@@ -42,8 +41,7 @@ public:
     }
 
     /// The root object's T, made first by AddSingleton when missing. Null without a root object.
-    template <class T>
-    static T* GetSingleton() {
+    template <class T> static T* GetSingleton() {
         engine::GameObject* root = _rootObj.get();
         if (!root) return nullptr;
         if (T* existing = root->GetComponent<T>()) return existing;

@@ -7,8 +7,7 @@
 
 namespace game {
 
-template <class T>
-class Singleton : public engine::MonoBehaviour {
+template <class T> class Singleton : public engine::MonoBehaviour {
 public:
     /// The service, or nullptr before it is made and once it has been destroyed. Transient: do not store.
     static T* GetInstance() { return _instance.get(); }

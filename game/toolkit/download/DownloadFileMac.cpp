@@ -73,12 +73,12 @@ int32_t clampSize(int64_t n) { return static_cast<int32_t>(std::min(n, kMaxSize)
 
 const char* DownloadMacStateName(DownloadMacState state) {
     switch (state) {
-        case DownloadMacState::None: return "None";
-        case DownloadMacState::ResetSize: return "ResetSize";
-        case DownloadMacState::Download: return "Download";
-        case DownloadMacState::Md5: return "Md5";
-        case DownloadMacState::Complete: return "Complete";
-        case DownloadMacState::Error: return "Error";
+    case DownloadMacState::None: return "None";
+    case DownloadMacState::ResetSize: return "ResetSize";
+    case DownloadMacState::Download: return "Download";
+    case DownloadMacState::Md5: return "Md5";
+    case DownloadMacState::Complete: return "Complete";
+    case DownloadMacState::Error: return "Error";
     }
     return "Unknown";
 }
@@ -309,8 +309,8 @@ bool DownloadFileMac::transferOnce(bool& startOver) {
     if (!result.ok) return transferError(result.error);
     if (length < unit.size) {
         // A response that ends cleanly but short is not the file; the partial file keeps what came.
-        return transferError("the response ended after " + std::to_string(length) + " of " +
-                             std::to_string(unit.size) + " bytes");
+        return transferError("the response ended after " + std::to_string(length) + " of " + std::to_string(unit.size) +
+                             " bytes");
     }
     std::string error;
     if (!moveIntoPlace(partial, unit.savePath, error)) return fileError(error);

@@ -127,8 +127,8 @@ void DownloadHandler::inspectStatus() {
     }
     if (!range || !range->first || static_cast<int64_t>(*range->first) != currLength) {
         std::string from = range && range->first ? "byte " + std::to_string(*range->first) : "an unknown byte";
-        fail(ErrorCode::WrongAnswer, "the server sent the file from " + from + ", not from byte " +
-                                         std::to_string(currLength));
+        fail(ErrorCode::WrongAnswer,
+             "the server sent the file from " + from + ", not from byte " + std::to_string(currLength));
         return;
     }
     if (stored_ && !stored_->Matches(answer_)) {
@@ -225,8 +225,8 @@ void DownloadHandler::CompleteContent() {
         if (failedCallback) failedCallback(ErrorCode::DownloadContentEmpty, "下载内容长度为0", name);
         return;
     } else if (totalLength > 0 && currLength != totalLength) {
-        fail(ErrorCode::WrongAnswer, "the answer ended at byte " + std::to_string(currLength) + " of " +
-                                         std::to_string(totalLength));
+        fail(ErrorCode::WrongAnswer,
+             "the answer ended at byte " + std::to_string(currLength) + " of " + std::to_string(totalLength));
         return;
     }
     if (!fileExists(tempPath)) {

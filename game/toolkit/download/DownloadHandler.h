@@ -56,7 +56,8 @@ using CompletedEventHandler = std::function<void(const std::string& message, con
 using ProgressEventHandler =
     std::function<void(float prg, int64_t currLength, int64_t totalLength, const std::string& taskName)>;
 /// (errorCode, message, taskName).
-using ErrorEventHandler = std::function<void(ErrorCode errorCode, const std::string& message, const std::string& taskName)>;
+using ErrorEventHandler =
+    std::function<void(ErrorCode errorCode, const std::string& message, const std::string& taskName)>;
 
 class DownloadHandler final : public engine::DownloadHandlerScript {
 public:
@@ -117,7 +118,7 @@ private:
     std::optional<PartialValidator> stored_;  // what the partial file was fetched under
     PartialValidator answer_;                 // the response's validator and full length
     bool statusInspected_ = false;
-    bool wholeAnswer_ = false;      // 200: the file from its first byte
+    bool wholeAnswer_ = false;  // 200: the file from its first byte
     bool firstByteSeen_ = false;
     bool discardBody_ = false;      // error status: the body is not the file
     bool alreadyComplete_ = false;  // 416 for a partial file that already holds the whole resource

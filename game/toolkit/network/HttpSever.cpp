@@ -8,8 +8,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Json.h"
 #include "engine/net/WebRequest.h"
-#include "game/toolkit/tools/detail/RequestWait.h"
 #include "game/toolkit/network/NetworkSettings.h"
+#include "game/toolkit/tools/detail/RequestWait.h"
 
 namespace game {
 
@@ -24,7 +24,8 @@ std::string textOf(const nlohmann::json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_number_float()) {
         double d = value.get<double>();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<long long>(d));
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return std::to_string(static_cast<long long>(d));
     }
     return value.dump();
 }

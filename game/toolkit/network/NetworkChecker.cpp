@@ -2,8 +2,8 @@
 
 #include "engine/core/Debug.h"
 #include "engine/net/WebRequest.h"
-#include "game/toolkit/tools/detail/RequestWait.h"
 #include "game/toolkit/network/NetworkSettings.h"
+#include "game/toolkit/tools/detail/RequestWait.h"
 
 namespace game {
 

@@ -31,7 +31,9 @@ const std::array<std::string, 4>& NetworkSettings::commonUrls() { return setting
 void NetworkSettings::SetCommonUrls(const std::array<std::string, 4>& urls) { settings().commonUrls = urls; }
 
 const std::string& NetworkSettings::policyServerUrl() { return settings().policyServerUrl; }
-void NetworkSettings::SetPolicyServerUrl(const std::string& url) { settings().policyServerUrl = withoutTrailingSlash(url); }
+void NetworkSettings::SetPolicyServerUrl(const std::string& url) {
+    settings().policyServerUrl = withoutTrailingSlash(url);
+}
 
 const std::string& NetworkSettings::accountServerUrl() { return settings().accountServerUrl; }
 void NetworkSettings::SetAccountServerUrl(const std::string& url) {

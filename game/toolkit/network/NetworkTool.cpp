@@ -3,8 +3,8 @@
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/net/WebRequest.h"
-#include "game/toolkit/tools/detail/RequestWait.h"
 #include "game/toolkit/network/NetworkSettings.h"
+#include "game/toolkit/tools/detail/RequestWait.h"
 
 namespace game {
 
@@ -17,14 +17,13 @@ engine::Routine NetworkTool::CheckInternetConnection() {
 
 bool NetworkTool::IsNetworkReachability() {
     switch (engine::Application::internetReachability()) {
-        case engine::NetworkReachability::ReachableViaCarrierDataNetwork:
-            engine::Debug::Log("当前使用的是移动网络");
-            return true;
-        case engine::NetworkReachability::ReachableViaLocalAreaNetwork:
-            engine::Debug::Log("当前使用的是：WiFi");
-            return true;
-        case engine::NetworkReachability::NotReachable:
-            break;
+    case engine::NetworkReachability::ReachableViaCarrierDataNetwork:
+        engine::Debug::Log("当前使用的是移动网络");
+        return true;
+    case engine::NetworkReachability::ReachableViaLocalAreaNetwork:
+        engine::Debug::Log("当前使用的是：WiFi");
+        return true;
+    case engine::NetworkReachability::NotReachable: break;
     }
     engine::Debug::Log("当前没有联网，请您先联网后再进行操作！");
     return false;

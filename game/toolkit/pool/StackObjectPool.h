@@ -14,8 +14,7 @@
 
 namespace game {
 
-template <class T = void>
-class StackObjectPool {
+template <class T = void> class StackObjectPool {
 public:
     /// Number of objects waiting in the pool.
     static int GetCount() { return static_cast<int>(s_pool.size()); }
@@ -49,8 +48,7 @@ private:
 /// A dictionary from names to values of any type.
 using SODict = std::unordered_map<std::string, std::any>;
 
-template <>
-class StackObjectPool<void> {
+template <> class StackObjectPool<void> {
 public:
     /// An empty dictionary from the pool (it keeps the capacity it had).
     static std::unique_ptr<SODict> GetSODict() { return StackObjectPool<SODict>::GetObject(); }

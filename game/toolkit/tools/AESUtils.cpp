@@ -28,7 +28,8 @@ KeyState& keyState() {
 void loadKeySetting() {
     KeyState& s = keyState();
     const std::string& setting = GameConfig::aesKey();
-    s.keyBytes.assign(setting.begin(), setting.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(setting.size(), 16)));
+    s.keyBytes.assign(setting.begin(),
+                      setting.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(setting.size(), 16)));
     s.keyText.assign(s.keyBytes.begin(), s.keyBytes.end());
     s.loaded = true;
 }
@@ -72,7 +73,8 @@ std::optional<std::vector<uint8_t>> base64Decode(const std::string& text) {
         if (!std::isspace(static_cast<unsigned char>(c))) clean.push_back(c);
     if (clean.size() % 4 != 0) return std::nullopt;
     std::vector<uint8_t> out(clean.size() / 4 * 3);
-    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(clean.data()),
+                            static_cast<int>(clean.size()));
     if (n < 0) return std::nullopt;
     size_t padding = 0;
     if (!clean.empty() && clean.back() == '=') ++padding;

@@ -14,9 +14,9 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Debug.h"
 #include "engine/net/WebRequest.h"
-#include "game/toolkit/tools/detail/RequestWait.h"
 #include "engine/render/ImageDecode.h"
 #include "engine/render/Sprite.h"
+#include "game/toolkit/tools/detail/RequestWait.h"
 #include "game/toolkit/tools/detail/Unicode.h"
 
 namespace game {
@@ -71,8 +71,7 @@ std::optional<std::vector<uint8_t>> readAll(const std::string& path) {
     if (!in) return std::nullopt;
     std::vector<uint8_t> bytes;
     char buffer[16384];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.insert(bytes.end(), buffer, buffer + in.gcount());
     if (in.bad()) return std::nullopt;
     return bytes;
 }
@@ -84,9 +83,7 @@ bool writeAll(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-std::optional<std::string> sha256Hex(const std::string& path) {
-    return detail::FileDigestHex(path, EVP_sha256());
-}
+std::optional<std::string> sha256Hex(const std::string& path) { return detail::FileDigestHex(path, EVP_sha256()); }
 
 // Writes `body` into `savePath` in blocks; one block per call.
 struct BlockWriter {
@@ -155,8 +152,7 @@ engine::Routine FileTool::DownLoadFile(std::string url, std::string savePath, On
     while (ok && writer.written < bodyOf(*request).size()) {
         ok = writer.WriteBlock(bodyOf(*request));
         if (!ok) break;
-        if (onProgress)
-            onProgress(static_cast<float>(writer.written) / static_cast<float>(bodyOf(*request).size()));
+        if (onProgress) onProgress(static_cast<float>(writer.written) / static_cast<float>(bodyOf(*request).size()));
         co_await engine::NextFrame{};
     }
     ok = ok && writer.Close();
@@ -239,7 +235,8 @@ engine::Routine FileTool::GetAudioClipFromPatch(std::string url, AudioClipResult
         Debug::LogError("读取音频失败:" + request->error());
         co_return;
     }
-    engine::AudioClipLoadResult loaded = engine::AudioClip::LoadFromMemory(fs::path(url).stem().string(), bodyOf(*request));
+    engine::AudioClipLoadResult loaded =
+        engine::AudioClip::LoadFromMemory(fs::path(url).stem().string(), bodyOf(*request));
     if (!loaded.success) {
         Debug::LogError("读取音频失败:" + loaded.error);
         co_return;
@@ -401,7 +398,8 @@ bool copyTree(const fs::path& source, const fs::path& destination, bool safe) {
         if (!copyOne(entry.path(), target, fs::copy_options::none, ec)) {
             if (!ec) ec = std::make_error_code(std::errc::file_exists);
             if (!safe) {
-                Debug::LogError("CopyDirectory " + entry.path().string() + " -> " + target.string() + ": " + ec.message());
+                Debug::LogError("CopyDirectory " + entry.path().string() + " -> " + target.string() + ": " +
+                                ec.message());
                 return false;
             }
             ok = false;
@@ -509,24 +507,23 @@ namespace {
 std::u32string decodeText(const std::vector<uint8_t>& bytes, FileTool::Encoding encoding) {
     using E = FileTool::Encoding;
     switch (encoding) {
-        case E::UTF8: {
-            size_t skip = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
-            return tools_detail::DecodeUtf8(
-                std::string_view(reinterpret_cast<const char*>(bytes.data()) + skip, bytes.size() - skip));
-        }
-        case E::BigEndianUnicode:
-        case E::Unicode: {
-            bool big = encoding == E::BigEndianUnicode;
-            size_t at = 0;
-            if (bytes.size() >= 2 && bytes[0] == (big ? 0xFE : 0xFF) && bytes[1] == (big ? 0xFF : 0xFE)) at = 2;
-            std::u16string units;
-            for (; at + 1 < bytes.size(); at += 2)
-                units.push_back(big ? static_cast<char16_t>((bytes[at] << 8) | bytes[at + 1])
-                                    : static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8)));
-            return tools_detail::FromUtf16(units);
-        }
-        case E::Default:
-            break;
+    case E::UTF8: {
+        size_t skip = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+        return tools_detail::DecodeUtf8(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()) + skip, bytes.size() - skip));
+    }
+    case E::BigEndianUnicode:
+    case E::Unicode: {
+        bool big = encoding == E::BigEndianUnicode;
+        size_t at = 0;
+        if (bytes.size() >= 2 && bytes[0] == (big ? 0xFE : 0xFF) && bytes[1] == (big ? 0xFF : 0xFE)) at = 2;
+        std::u16string units;
+        for (; at + 1 < bytes.size(); at += 2)
+            units.push_back(big ? static_cast<char16_t>((bytes[at] << 8) | bytes[at + 1])
+                                : static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8)));
+        return tools_detail::FromUtf16(units);
+    }
+    case E::Default: break;
     }
     return std::u32string(bytes.begin(), bytes.end());
 }
@@ -534,22 +531,20 @@ std::u32string decodeText(const std::vector<uint8_t>& bytes, FileTool::Encoding 
 std::string encodeText(const std::u32string& text, FileTool::Encoding encoding) {
     using E = FileTool::Encoding;
     switch (encoding) {
-        case E::UTF8:
-            return tools_detail::EncodeUtf8(text);
-        case E::BigEndianUnicode:
-        case E::Unicode: {
-            bool big = encoding == E::BigEndianUnicode;
-            std::u16string units = tools_detail::ToUtf16(text);
-            std::string out = big ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
-            for (char16_t u : units) {
-                char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
-                out.push_back(big ? high : low);
-                out.push_back(big ? low : high);
-            }
-            return out;
+    case E::UTF8: return tools_detail::EncodeUtf8(text);
+    case E::BigEndianUnicode:
+    case E::Unicode: {
+        bool big = encoding == E::BigEndianUnicode;
+        std::u16string units = tools_detail::ToUtf16(text);
+        std::string out = big ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
+        for (char16_t u : units) {
+            char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+            out.push_back(big ? high : low);
+            out.push_back(big ? low : high);
         }
-        case E::Default:
-            break;
+        return out;
+    }
+    case E::Default: break;
     }
     std::string out;
     for (char32_t c : text) out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
@@ -558,7 +553,8 @@ std::string encodeText(const std::u32string& text, FileTool::Encoding encoding) 
 
 }  // namespace
 
-bool FileTool::ConvertFileEncoding(const std::string& sourceFile, const std::string& destFile, Encoding targetEncoding) {
+bool FileTool::ConvertFileEncoding(const std::string& sourceFile, const std::string& destFile,
+                                   Encoding targetEncoding) {
     auto bytes = readAll(sourceFile);
     if (!bytes) {
         Debug::LogError("ConvertFileEncoding: cannot read " + sourceFile);

@@ -109,7 +109,8 @@ public:
     /// Rewrites the text of `sourceFile` (read in its detected encoding) in `targetEncoding` into
     /// `destFile`, or back into `sourceFile` when `destFile` is empty. UTF-16 is written with its byte
     /// order mark, UTF-8 without.
-    static bool ConvertFileEncoding(const std::string& sourceFile, const std::string& destFile, Encoding targetEncoding);
+    static bool ConvertFileEncoding(const std::string& sourceFile, const std::string& destFile,
+                                    Encoding targetEncoding);
     /// UTF-8 when the whole file is UTF-8 or starts EF BB BF; big-endian UTF-16 for FE FF 00; little-endian
     /// for FF FE 41; otherwise `Default`.
     static Encoding GetEncodingType(const std::string& file_name);

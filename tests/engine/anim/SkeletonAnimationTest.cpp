@@ -24,7 +24,8 @@ protected:
         wheel = GameObject::Create("Wheel")->AddComponent<SkeletonAnimation>();
         wheel->set_skeletonData(data);
         wheel->animationState().Start.Connect([this](TrackEntry& e) { log.push_back("start " + e.animationName()); });
-        wheel->animationState().Complete.Connect([this](TrackEntry& e) { log.push_back("complete " + e.animationName()); });
+        wheel->animationState().Complete.Connect(
+            [this](TrackEntry& e) { log.push_back("complete " + e.animationName()); });
         wheel->animationState().End.Connect([this](TrackEntry& e) { log.push_back("end " + e.animationName()); });
     }
     int Count(const std::string& line) const { return static_cast<int>(std::count(log.begin(), log.end(), line)); }

@@ -44,7 +44,8 @@ TEST(AudioContentTest, EveryMusicAndEffectClipIsBuiltAndReadable) {
         ASSERT_TRUE(r.success) << r.error;
         EXPECT_GE(r.info.length, 20.0);
     }
-    for (const char* name : {"tap", "reward", "unlock", "popIn", "popOut", "star", "getCrown", "dead", "complete", "fail"}) {
+    for (const char* name :
+         {"tap", "reward", "unlock", "popIn", "popOut", "star", "getCrown", "dead", "complete", "fail"}) {
         SCOPED_TRACE(name);
         const auto r = engine::ReadAudioClipInfo(kResources + "/Audios/Effs/" + name + ".wav");
         ASSERT_TRUE(r.success) << r.error;
@@ -63,8 +64,8 @@ protected:
     int render(const std::string& score) {
         std::ofstream(dir_.file("piece.score")) << score;
         const std::string command = "'" + kRenderer + "' '" + dir_.file("piece.score") + "' -o '" +
-                                    dir_.file("piece.mid") + "' --print-duration >'" + dir_.file("out") +
-                                    "' 2>'" + dir_.file("err") + "'";
+                                    dir_.file("piece.mid") + "' --print-duration >'" + dir_.file("out") + "' 2>'" +
+                                    dir_.file("err") + "'";
         const int status = std::system(command.c_str());
         out_ = readFile(dir_.file("out"));
         err_ = readFile(dir_.file("err"));
@@ -90,19 +91,25 @@ TEST_F(MusicRendererTest, WritesTempoTrackAndOneTrackPerVoice) {
     EXPECT_EQ(out_, "2.5\n");  // (4 + 1) beats at 120 per minute
 
     const std::string header("MThd\0\0\0\x06\0\x01\0\x02\x01\xE0", 14);  // format 1, 2 tracks, 480 ticks
-    const std::string tempoTrack("MTrk\0\0\0\x14"
-                                 "\0\xFF\x51\x03\x07\xA1\x20"        // 500000 us per beat
-                                 "\0\xFF\x58\x04\x04\x02\x18\x08"    // 4/4
-                                 "\x92\x60\xFF\x2F\x00", 28);        // end at tick 2400
-    const std::string voiceTrack("MTrk\0\0\0\x2E"
-                                 "\0\xFF\x03\x04lead"
-                                 "\0\xB0\x07\x64"                    // volume 100
-                                 "\0\xC0\x00"                        // program 0
-                                 "\0\x90\x3C\x5A"                    // C4 on at 0, velocity 90
-                                 "\x83\x60\x80\x3C\x40"              // C4 off at 480 before ...
-                                 "\0\x90\x42\x50" "\0\x90\x43\x50"   // ... F#4 and G4 on at 480
-                                 "\x81\x70\x80\x42\x40" "\0\x80\x43\x40"  // both off at 720
-                                 "\x8D\x10\xFF\x2F\x00", 54);        // end at 2400
+    const std::string tempoTrack(
+        "MTrk\0\0\0\x14"
+        "\0\xFF\x51\x03\x07\xA1\x20"      // 500000 us per beat
+        "\0\xFF\x58\x04\x04\x02\x18\x08"  // 4/4
+        "\x92\x60\xFF\x2F\x00",
+        28);  // end at tick 2400
+    const std::string voiceTrack(
+        "MTrk\0\0\0\x2E"
+        "\0\xFF\x03\x04lead"
+        "\0\xB0\x07\x64"        // volume 100
+        "\0\xC0\x00"            // program 0
+        "\0\x90\x3C\x5A"        // C4 on at 0, velocity 90
+        "\x83\x60\x80\x3C\x40"  // C4 off at 480 before ...
+        "\0\x90\x42\x50"
+        "\0\x90\x43\x50"  // ... F#4 and G4 on at 480
+        "\x81\x70\x80\x42\x40"
+        "\0\x80\x43\x40"  // both off at 720
+        "\x8D\x10\xFF\x2F\x00",
+        54);  // end at 2400
     EXPECT_EQ(midi_, header + tempoTrack + voiceTrack);
 }
 

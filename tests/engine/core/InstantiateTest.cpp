@@ -51,8 +51,8 @@ TEST_F(InstantiateTest, CopiesFieldsAndRemapsReferencesInsideTheTree) {
     ASSERT_NE(copiedButton, nullptr);
     EXPECT_EQ(copiedButton->gameObject()->tag(), "UI");
     EXPECT_EQ(ch->speed, 7);
-    EXPECT_EQ(ch->inside.get(), copiedButton->gameObject());     // inside: the copy
-    EXPECT_EQ(ch->outside.get(), outsider->transform());          // outside: unchanged
+    EXPECT_EQ(ch->inside.get(), copiedButton->gameObject());  // inside: the copy
+    EXPECT_EQ(ch->outside.get(), outsider->transform());      // outside: unchanged
     ASSERT_EQ(ch->peers.size(), 2u);
     EXPECT_EQ(ch->peers[0].get(), copiedButton->GetComponent<Holder>());
     EXPECT_EQ(ch->peers[1].get(), ch);

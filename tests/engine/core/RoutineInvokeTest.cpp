@@ -98,7 +98,8 @@ TEST_F(RoutineTest, AwaitedChildRunsToItsEndFirst) {
     r->StartCoroutine(r->Parent());
     EXPECT_EQ(r->log, (std::vector<std::string>{"child begin"}));
     Frames(2);
-    EXPECT_EQ(r->log, (std::vector<std::string>{"child begin", "child end", "after child", "immediate", "after immediate"}));
+    EXPECT_EQ(r->log,
+              (std::vector<std::string>{"child begin", "child end", "after child", "immediate", "after immediate"}));
 }
 
 TEST_F(RoutineTest, TimeScaleStopsGameTimeWaitsButNotRealtimeOnes) {
@@ -121,7 +122,8 @@ TEST_F(RoutineTest, WhatStopsARoutine) {
         {"StopCoroutine", [](Runner* r, Coroutine c) { r->StopCoroutine(c); }, true},
         {"StopAllCoroutines", [](Runner* r, Coroutine) { r->StopAllCoroutines(); }, true},
         {"deactivating the object", [](Runner* r, Coroutine) { r->gameObject()->SetActive(false); }, true},
-        {"deactivating a parent", [](Runner* r, Coroutine) { r->transform()->parent()->gameObject()->SetActive(false); }, true},
+        {"deactivating a parent",
+         [](Runner* r, Coroutine) { r->transform()->parent()->gameObject()->SetActive(false); }, true},
         {"destroying the object", [](Runner* r, Coroutine) { Object::Destroy(r->gameObject()); }, true},
         {"disabling the component only", [](Runner* r, Coroutine) { r->set_enabled(false); }, false},
     };

@@ -28,7 +28,8 @@ TEST(QuaternionTest, EulerAppliesZThenXThenY) {
 }
 
 TEST(QuaternionTest, EulerRoundTripsAwayFromThePoles) {
-    const Vector3 cases[] = {{0, 0, 0}, {10, 20, 30}, {0, 90, 0}, {45, 270, 0}, {350, 10, 200}, {80, 0, 0}, {300, 135, 45}};
+    const Vector3 cases[] = {{0, 0, 0},      {10, 20, 30}, {0, 90, 0},    {45, 270, 0},
+                             {350, 10, 200}, {80, 0, 0},   {300, 135, 45}};
     for (Vector3 e : cases) {
         Vector3 back = Quaternion::Euler(e).eulerAngles();
         EXPECT_TRUE(Quaternion::Euler(back) == Quaternion::Euler(e)) << e.ToString() << " -> " << back.ToString();
@@ -49,7 +50,7 @@ TEST(VectorTest, SlerpTurnsAlongTheGreatCircleWithLinearLength) {
     Vector3 mid = Vector3::Slerp(a, b, 0.5f);
     EXPECT_NEAR(mid.magnitude(), 3.0f, 1e-4f);
     EXPECT_NEAR(Vector3::Angle(mid, a), 45.0f, 1e-3f);
-    ExpectNear(Vector3::Slerp(a, b, 2.0f), b);   // factor clamped
+    ExpectNear(Vector3::Slerp(a, b, 2.0f), b);  // factor clamped
     ExpectNear(Vector3::Slerp(a, b, -1.0f), a);
     Vector3 opposite = Vector3::Slerp({1, 0, 0}, {-1, 0, 0}, 0.5f);
     EXPECT_NEAR(opposite.magnitude(), 1.0f, 1e-4f);
@@ -121,7 +122,7 @@ TEST_F(TransformTest, SiblingOrderFindAndCycles) {
     EXPECT_EQ(r->Find("B/Deep"), deep->transform());
     EXPECT_EQ(r->Find("Deep"), nullptr);  // only paths from the direct children
     EXPECT_EQ(GameObject::Find("Root/B/Deep"), deep);
-    r->SetParent(deep->transform());      // a cycle is refused
+    r->SetParent(deep->transform());  // a cycle is refused
     EXPECT_EQ(r->parent(), nullptr);
     deep->set_tag("Line");
     EXPECT_EQ(GameObject::FindWithTag("Line"), deep);

@@ -43,7 +43,8 @@ TEST_F(InputTest, PointerDownAndUpLastOneFrameAndArriveAtTheNextFrame) {
     seen.push_back(PointerNow());
     Frame();
     seen.push_back(PointerNow());
-    EXPECT_EQ(seen, (std::vector<Pointer>{{true, true, false}, {true, false, false}, {false, false, true}, {false, false, false}}));
+    EXPECT_EQ(seen, (std::vector<Pointer>{
+                        {true, true, false}, {true, false, false}, {false, false, true}, {false, false, false}}));
 }
 
 TEST_F(InputTest, PressAndReleaseInOneFrameAreShownInTwo) {

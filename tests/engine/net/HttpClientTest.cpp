@@ -282,9 +282,7 @@ TEST_F(HttpClientTest, TheResponseCallbackSeesTheAnswerBeforeTheBodyAndMayRefuse
 TEST(HttpClientSchemeTest, OnlyWebAddressesAreFetched) {
     TempDir dir;
     const std::string local = dir.file("secret.txt");
-    {
-        std::ofstream(local) << "local data";
-    }
+    { std::ofstream(local) << "local data"; }
     std::string body;
     auto result = HttpClient::Get("file://" + local, {}, [&](const uint8_t* data, size_t length) {
         body.append(reinterpret_cast<const char*>(data), length);

@@ -228,7 +228,7 @@ struct FailureCase {
     WebRequest::Result result;
     long code;
     const char* errorPart;
-    size_t bytes;  // body bytes delivered
+    size_t bytes;    // body bytes delivered
     bool completes;  // CompleteContent is called
 };
 
@@ -302,9 +302,7 @@ TEST_F(WebRequestTest, RefusedConnectionIsAConnectionError) {
 TEST_F(WebRequestTest, OnlyWebAddressesAreFetchedUnlessLocalFilesAreAsked) {
     TempDir dir;
     const std::string local = dir.file("secret.txt");
-    {
-        std::ofstream(local) << "local data";
-    }
+    { std::ofstream(local) << "local data"; }
     auto plain = WebRequest::Get("file://" + local);
     plain->SendWebRequest();
     ASSERT_TRUE(pumpUntilDone(plain));

@@ -31,7 +31,7 @@ using Log = std::vector<std::string>;
 class Recorder : public MonoBehaviour {
 public:
     Log log;
-    std::vector<Collider*> hit;  // every collision's other collider, in order
+    std::vector<Collider*> hit;                        // every collision's other collider, in order
     std::map<std::string, ContactPoint> firstContact;  // by the other object's name
     void OnTriggerEnter(Collider* other) override { log.push_back("enter " + other->name()); }
     void OnTriggerExit(Collider* other) override { log.push_back("exit " + other->name()); }
@@ -206,8 +206,13 @@ TEST_F(PhysicsTest, RaycastFindsTheNearestSolidColliderInTheMask) {
         {"only the masked layer", {-2, 3, 0}, 10, LayerMask::GetMask({"Ignore Raycast"}), false, "Hidden", 2},
         {"not the box it starts in", {0, 0.5f, 2}, 10, Physics::DefaultRaycastLayers, false, "Floor", 0.5f},
         {"nothing outside the level", {10, 3, 0}, 10, Physics::DefaultRaycastLayers, false, nullptr, 0},
-        {"an infinite ray", {0, 100, 0}, std::numeric_limits<float>::infinity(), Physics::DefaultRaycastLayers, false,
-         "Floor", 100},
+        {"an infinite ray",
+         {0, 100, 0},
+         std::numeric_limits<float>::infinity(),
+         Physics::DefaultRaycastLayers,
+         false,
+         "Floor",
+         100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -195,7 +195,7 @@ TEST_F(PlayerPrefsTest, ReadingAnotherTypeGivesTheDefault) {
     PlayerPrefs::SetFloat("f", 42.0f);
     PlayerPrefs::SetFloat("nan", std::nanf(""));
     PlayerPrefs::SetString("changed", "text");
-    PlayerPrefs::SetInt("changed", 9);  // a key holds one value: the text is gone
+    PlayerPrefs::SetInt("changed", 9);                               // a key holds one value: the text is gone
     PlayerPrefs::SetString(std::string_view(), std::string_view());  // empty key and text, null data
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "before reopening" : "after reopening");
@@ -389,8 +389,8 @@ TEST_F(PlayerPrefsTest, DamagedFileIsKeptAsideAndANewStoreStarts) {
              testing_support::TempDir twin;
              fillStore(twin.str(), {"xecord", "x", "y"});
              const std::string file = folder + "/prefs.sqlite";
-             const int root = std::stoi(RawDb(file).text(
-                 "SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_prefs_1'"));
+             const int root = std::stoi(
+                 RawDb(file).text("SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_prefs_1'"));
              const int page = pageSize(file);
              overwrite(file, static_cast<long>(root - 1) * page,
                        readFile(twin.file("prefs.sqlite")).substr(static_cast<size_t>(root - 1) * page, page));
@@ -481,8 +481,8 @@ TEST_F(PlayerPrefsTest, ValuesOfOtherKindsAreKeptAsStoredAndCopiedFaithfully) {
     reopen();
     using T = PlayerPrefs::Type;
     const std::vector<std::pair<std::string, T>> types = {
-        {"blob", T::Blob}, {"null", T::Null},  {"big", T::Int}, {"double", T::Float},
-        {"text", T::String}, {"one", T::Int}, {"onePointZero", T::Float}, {"absent", T::None},
+        {"blob", T::Blob}, {"null", T::Null},          {"big", T::Int},     {"double", T::Float}, {"text", T::String},
+        {"one", T::Int},   {"onePointZero", T::Float}, {"absent", T::None},
     };
     for (const auto& [key, type] : types) EXPECT_EQ(PlayerPrefs::GetType(key), type) << key;
     EXPECT_EQ(PlayerPrefs::GetString("blob", "d"), "d");

@@ -133,7 +133,8 @@ TEST(ImageDecodeTest, PicturesDecodeAsTheFormatTheirNameAndBytesAgreeOn) {
         {"a TGA without a name", fakeTga(), "", "the data is not a PNG or JPEG picture"},
         {"text", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}, "a.png", "the data is not a PNG or JPEG picture"},
         {"nothing", Bytes{}, "a.png", "no picture data"},
-        {"a PNG signature alone", Bytes(pngSignature.begin(), pngSignature.begin() + 8), "a.png", "unreadable PNG header"},
+        {"a PNG signature alone", Bytes(pngSignature.begin(), pngSignature.begin() + 8), "a.png",
+         "unreadable PNG header"},
         // Both would make the decoder write past its tables or planes.
         {"a JPEG Huffman table of 510 codes", withOverfullHuffmanTable(jpeg(16, 8)), "a.jpg",
          "a JPEG Huffman table is malformed"},
@@ -173,10 +174,11 @@ TEST(ImageDecodeTest, PicturesOverTheSizeCapsAreRefusedBeforeDecoding) {
     };
     const ResourceLimits d;
     const Case cases[] = {
-        {"a header claiming 19536 x 17748", withStatedSize(png(2, 2), 19536, 17748), d.maxPictureWidth, d.maxPictureHeight,
-         d.maxPicturePixels, "the picture is 19536 x 17748 pixels, over the limit of 8192 x 8192 and 16777216 pixels"},
-        {"8192 x 8192 is within each side but not the pixel count", withStatedSize(png(2, 2), 8192, 8192), d.maxPictureWidth,
-         d.maxPictureHeight, d.maxPicturePixels, "the picture is 8192 x 8192 pixels"},
+        {"a header claiming 19536 x 17748", withStatedSize(png(2, 2), 19536, 17748), d.maxPictureWidth,
+         d.maxPictureHeight, d.maxPicturePixels,
+         "the picture is 19536 x 17748 pixels, over the limit of 8192 x 8192 and 16777216 pixels"},
+        {"8192 x 8192 is within each side but not the pixel count", withStatedSize(png(2, 2), 8192, 8192),
+         d.maxPictureWidth, d.maxPictureHeight, d.maxPicturePixels, "the picture is 8192 x 8192 pixels"},
         {"too wide", png(8, 2), 7, 100, 1000, "the picture is 8 x 2 pixels"},
         {"too high", jpeg(8, 16), 100, 15, 1000, "the picture is 8 x 16 pixels"},
         {"too many pixels", png(4, 4), 100, 100, 15, "the picture is 4 x 4 pixels"},

@@ -16,12 +16,12 @@ struct PrimitiveCase {
 
 const char* NameOf(PrimitiveType type) {
     switch (type) {
-        case PrimitiveType::Sphere: return "Sphere";
-        case PrimitiveType::Capsule: return "Capsule";
-        case PrimitiveType::Cylinder: return "Cylinder";
-        case PrimitiveType::Cube: return "Cube";
-        case PrimitiveType::Plane: return "Plane";
-        case PrimitiveType::Quad: return "Quad";
+    case PrimitiveType::Sphere: return "Sphere";
+    case PrimitiveType::Capsule: return "Capsule";
+    case PrimitiveType::Cylinder: return "Cylinder";
+    case PrimitiveType::Cube: return "Cube";
+    case PrimitiveType::Plane: return "Plane";
+    case PrimitiveType::Quad: return "Quad";
     }
     return "Unknown";
 }

@@ -85,10 +85,12 @@ protected:
         // In the resources folder: a template the bundle's scene refers to.
         Write("Prefabs/Tail.template.json", R"({"objects": [{"name": "Tail"}]})");
         // The bundle's folder, outside the resources folder.
-        WriteSource("scenes/Minuet.scene.json", R"({"objects": [{"name": "Line", "components": [{"type": "Probe", "fields": {
+        WriteSource("scenes/Minuet.scene.json",
+                    R"({"objects": [{"name": "Line", "components": [{"type": "Probe", "fields": {
             "text": {"asset": "Texts/Lyrics"}, "prefab": {"template": "Prefabs/Tail"}, "other": {"template": "Prefabs/Block"}}}]}]})");
         WriteSource("Texts/Lyrics.txt", "la la");
-        WriteSource("Prefabs/Block.template.json", R"({"objects": [{"name": "Block", "components": [{"type": "Marker"}]}]})");
+        WriteSource("Prefabs/Block.template.json",
+                    R"({"objects": [{"name": "Block", "components": [{"type": "Marker"}]}]})");
         AssetBundleWriteResult w = AssetBundleWriter::Write("minuet", source_.str(), out_.file("minuet"));
         ASSERT_TRUE(w.success) << w.error;
         EXPECT_EQ(w.files, 3);
@@ -117,7 +119,8 @@ TEST_F(AssetBundleTest, AScenePackedFromAFolderLoadsFromBytesWhileTheBundleIsLoa
     Ref<AssetBundle> ref(bundle);
     EXPECT_EQ(bundle->name(), "minuet");
     EXPECT_EQ(bundle->GetAllScenePaths(), (std::vector<std::string>{"scenes/Minuet.scene.json"}));
-    EXPECT_EQ(bundle->GetAllAssetNames(), (std::vector<std::string>{"Prefabs/Block.template.json", "Texts/Lyrics.txt"}));
+    EXPECT_EQ(bundle->GetAllAssetNames(),
+              (std::vector<std::string>{"Prefabs/Block.template.json", "Texts/Lyrics.txt"}));
     EXPECT_EQ(AssetBundle::GetAllLoadedAssetBundles(), std::vector<AssetBundle*>{bundle});
     EXPECT_TRUE(SceneManager::CanLoadScene("Minuet"));
 
@@ -230,15 +233,16 @@ TEST_F(AssetBundleTest, ADeeplyNestedManifestIsRefusedNamingTheDepth) {
     for (const std::string& manifest : {R"({"name": "deep", "version": )" + deep + "}", "{\"name\": " + deep + "}"}) {
         std::string error;
         EXPECT_EQ(AssetBundle::LoadFromMemory(makeZip({{AssetBundle::kManifestName, manifest}}), &error), nullptr);
-        EXPECT_NE(error.find("AssetBundleManifest.json: JSON nested deeper than 256 levels"), std::string::npos) << error;
+        EXPECT_NE(error.find("AssetBundleManifest.json: JSON nested deeper than 256 levels"), std::string::npos)
+            << error;
     }
     EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
 }
 
 TEST_F(AssetBundleTest, DeeplyNestedSceneAndTemplateFilesInABundleAreRefused) {
     const std::string deep = R"({"objects": [)" + std::string(90000, '[') + std::string(90000, ']') + "]}";
-    AssetBundle* bundle =
-        AssetBundle::LoadFromMemory(makeZip({kManifest, {"Deep.scene.json", deep}, {"Prefabs/Deep.template.json", deep}}));
+    AssetBundle* bundle = AssetBundle::LoadFromMemory(
+        makeZip({kManifest, {"Deep.scene.json", deep}, {"Prefabs/Deep.template.json", deep}}));
     ASSERT_NE(bundle, nullptr);
     std::string error;
     EXPECT_EQ(bundle->LoadAsset<GameObject>("Prefabs/Deep", &error), nullptr);
@@ -262,9 +266,12 @@ TEST_F(AssetBundleTest, EntriesOverTheSizeLimitsAreRefusedBeforeTheyAreRead) {
     std::vector<std::pair<const char*, std::string>> compressible;
     for (int32_t method : {ZIP_CM_STORE, ZIP_CM_DEFLATE, ZIP_CM_BZIP2})
         if (zip_compression_method_supported(method, 1))
-            compressible.emplace_back("a highly compressible entry", makeZip({kManifest, {"Texts/Zeros.bytes", zeros, method}}));
-    const std::string overTotal = makeZip({kManifest, {"a.bytes", std::string(400 << 10, 'a')},
-                                           {"b.bytes", std::string(400 << 10, 'b')}, {"c.bytes", std::string(400 << 10, 'c')}});
+            compressible.emplace_back("a highly compressible entry",
+                                      makeZip({kManifest, {"Texts/Zeros.bytes", zeros, method}}));
+    const std::string overTotal = makeZip({kManifest,
+                                           {"a.bytes", std::string(400 << 10, 'a')},
+                                           {"b.bytes", std::string(400 << 10, 'b')},
+                                           {"c.bytes", std::string(400 << 10, 'c')}});
 
     struct Case {
         const char* label;
@@ -299,20 +306,25 @@ TEST_F(AssetBundleTest, EntriesOverTheSizeLimitsAreRefusedBeforeTheyAreRead) {
 TEST_F(AssetBundleTest, AnEntryIsNeverReadPastItsStatedSize) {
     // 4 MiB of deflated zeros whose headers admit 1000 bytes: within every limit, so the bundle
     // opens, but reading stops at the stated size instead of inflating it all.
-    std::string understated = makeZip({kManifest, {"Texts/Zeros.txt", std::string(4 << 20, '\0')}, {"Texts/Ok.txt", "ok"}, {"Texts/Later.txt", "later"}});
+    std::string understated = makeZip({kManifest,
+                                       {"Texts/Zeros.txt", std::string(4 << 20, '\0')},
+                                       {"Texts/Ok.txt", "ok"},
+                                       {"Texts/Later.txt", "later"}});
     setStatedSize(understated, "Texts/Zeros.txt", 1000);
     AssetBundle* bundle = AssetBundle::LoadFromMemory(understated);
     ASSERT_NE(bundle, nullptr);
     std::string error;
     EXPECT_EQ(bundle->LoadAsset<TextAsset>("Texts/Zeros", &error), nullptr);
-    EXPECT_NE(error.find("Texts/Zeros.txt: the entry holds more than the 1000 bytes its header states"), std::string::npos)
+    EXPECT_NE(error.find("Texts/Zeros.txt: the entry holds more than the 1000 bytes its header states"),
+              std::string::npos)
         << error;
     ASSERT_NE(bundle->LoadAsset<TextAsset>("Texts/Ok"), nullptr);
     EXPECT_EQ(bundle->LoadAsset<TextAsset>("Texts/Ok")->text(), "ok");
     // A limit lowered after the bundle was opened holds for what is read from then on.
     testing_support::ScopedResourceLimits limits([](ResourceLimits& l) { l.maxBundleEntryBytes = 4; });
     EXPECT_EQ(bundle->LoadAsset<TextAsset>("Texts/Later", &error), nullptr);
-    EXPECT_NE(error.find("Texts/Later.txt: 5 bytes uncompressed, over the limit of 4 bytes per entry"), std::string::npos)
+    EXPECT_NE(error.find("Texts/Later.txt: 5 bytes uncompressed, over the limit of 4 bytes per entry"),
+              std::string::npos)
         << error;
 }
 
@@ -331,7 +343,8 @@ TEST_F(AssetBundleTest, TheBundlerToolPacksAFolder) {
     const std::string cmd = tool + " --name minuet --in " + source_.str() + " --out " + out + " > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(readAll(out), bytes_);  // the same folder always packs to the same bytes
-    EXPECT_NE(std::system((tool + " --name x --in " + out_.file("nowhere") + " --out " + out + " 2> /dev/null").c_str()), 0);
+    EXPECT_NE(
+        std::system((tool + " --name x --in " + out_.file("nowhere") + " --out " + out + " 2> /dev/null").c_str()), 0);
 }
 
 }  // namespace

@@ -40,13 +40,14 @@ protected:
     void SetUp() override {
         SceneFixture::SetUp();
         ComponentRegistry::AddRegistrations(&RegisterHolder);
-        AssetKinds::Register<Blob>("Blob", {".blob"}, [](const AssetData& d, std::string* error) -> std::unique_ptr<Blob> {
-            if (d.bytes == "bad") {
-                *error = "not a blob";
-                return nullptr;
-            }
-            return std::make_unique<Blob>(d.path, d.bytes.size());
-        });
+        AssetKinds::Register<Blob>("Blob", {".blob"},
+                                   [](const AssetData& d, std::string* error) -> std::unique_ptr<Blob> {
+                                       if (d.bytes == "bad") {
+                                           *error = "not a blob";
+                                           return nullptr;
+                                       }
+                                       return std::make_unique<Blob>(d.path, d.bytes.size());
+                                   });
         errorListener_ = Debug::AddListener([this](bool isError, std::string_view m) {
             if (isError) errors_.emplace_back(m);
         });
@@ -141,8 +142,9 @@ TEST_F(ResourcesTest, AKindRegisteredByAnotherModuleLoadsByPathAndByReference) {
     EXPECT_EQ(h->blob.get(), blob.get());
     EXPECT_EQ(h->blobs[0].get(), blob.get());
 
-    r = SceneFile::LoadScene(R"({"objects": [{"components": [{"type": "Holder", "fields": {"blob": {"asset": "Data/Bad"}}}]}]})",
-                             "T.scene.json", scene);
+    r = SceneFile::LoadScene(
+        R"({"objects": [{"components": [{"type": "Holder", "fields": {"blob": {"asset": "Data/Bad"}}}]}]})",
+        "T.scene.json", scene);
     EXPECT_NE(r.error.find("T.scene.json: /objects/0/components/0/fields/blob/asset: Blob 'Data/Bad' cannot be loaded: "
                            "Data/Bad.blob: not a blob"),
               std::string::npos)
@@ -187,7 +189,8 @@ TEST_F(ResourcesTest, ASharedAssetIsInUseAndOutlivesTheFolderItCameFrom) {
 }
 
 TEST_F(ResourcesTest, BuiltInScenesComeFromTheSceneList) {
-    Write("SceneList.json", R"({"scenes": [{"name": "Main", "path": "scenes/Main"}, {"name": "Minuet", "path": "levels/Minuet"}]})");
+    Write("SceneList.json",
+          R"({"scenes": [{"name": "Main", "path": "scenes/Main"}, {"name": "Minuet", "path": "levels/Minuet"}]})");
     Write("scenes/Main.scene.json", R"({"objects": [{"name": "Menu", "components": [{"type": "Probe"}]}]})");
     Write("levels/Minuet.scene.json", R"({"objects": [{"name": "Line"}]})");
     EXPECT_EQ(SceneLoader::GetBuiltInScenes(), (std::vector<std::string>{"Main", "Minuet"}));
@@ -213,13 +216,15 @@ TEST_F(ResourcesTest, BuiltInScenesComeFromTheSceneList) {
     EXPECT_EQ(SceneManager::LoadScene("Main", LoadSceneMode::Additive), nullptr);
     EXPECT_EQ(SceneManager::GetActiveScene(), minuet);
     ASSERT_FALSE(errors_.empty());
-    EXPECT_NE(errors_.back().find("scenes/Main.scene.json: /objects/0/components/0/type: unknown component type 'Nope'"),
-              std::string::npos)
+    EXPECT_NE(
+        errors_.back().find("scenes/Main.scene.json: /objects/0/components/0/type: unknown component type 'Nope'"),
+        std::string::npos)
         << errors_.back();
 
     // The list is read again when it changes.
     Write("SceneList.json", R"({"scenes": [{"name": "Minuet", "path": "levels/Minuet"}]})");
-    std::filesystem::last_write_time(Path("SceneList.json"), std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+    std::filesystem::last_write_time(Path("SceneList.json"),
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
     EXPECT_FALSE(SceneManager::CanLoadScene("Main"));
 }
 

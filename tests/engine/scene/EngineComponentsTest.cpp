@@ -55,8 +55,8 @@ std::string Wav(uint32_t samples, uint32_t rate) {
     u32(36 + dataBytes);
     out += "WAVEfmt ";
     u32(16);
-    u16(1);         // PCM
-    u16(1);         // mono
+    u16(1);  // PCM
+    u16(1);  // mono
     u32(rate);
     u32(rate * 2);  // bytes per second
     u16(2);         // block align
@@ -71,8 +71,11 @@ std::string Wav(uint32_t samples, uint32_t rate) {
 std::string Png() {
     const uint8_t pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     std::string out;
-    stbi_write_png_to_func([](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), static_cast<size_t>(size)); },
-                           &out, 2, 2, 4, pixels, 2 * 4);
+    stbi_write_png_to_func(
+        [](void* ctx, void* data, int size) {
+            static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+        },
+        &out, 2, 2, 4, pixels, 2 * 4);
     return out;
 }
 
@@ -85,8 +88,7 @@ void ExpectColor(Color actual, Color expected) {
 
 /// A field of the component registered as `typeName` on `go`, read through the registry (the
 /// physics headers cannot share a translation unit with the render ones: both define a Bounds).
-template <class V>
-V ReadField(const GameObject* go, std::string_view typeName, std::string_view fieldName) {
+template <class V> V ReadField(const GameObject* go, std::string_view typeName, std::string_view fieldName) {
     V out{};
     for (const auto& c : go->components()) {
         const ComponentType* type = ComponentRegistry::Instance().FindFor(*c);
@@ -103,9 +105,10 @@ V ReadField(const GameObject* go, std::string_view typeName, std::string_view fi
 /// Collects logged errors while it lives.
 class ErrorLog {
 public:
-    ErrorLog() : id_(Debug::AddListener([this](bool isError, std::string_view m) {
-                     if (isError) lines.emplace_back(m);
-                 })) {}
+    ErrorLog()
+        : id_(Debug::AddListener([this](bool isError, std::string_view m) {
+              if (isError) lines.emplace_back(m);
+          })) {}
     ~ErrorLog() { Debug::RemoveListener(id_); }
     std::vector<std::string> lines;
 
@@ -155,16 +158,16 @@ protected:
         EXPECT_NE(stage, nullptr) << error;
         return stage;
     }
-    template <class T>
-    static T* Part(GameObject* root, const std::string& child) {
+    template <class T> static T* Part(GameObject* root, const std::string& child) {
         Transform* t = root->transform()->Find(child);
         return t ? t->gameObject()->GetComponent<T>() : nullptr;
     }
 };
 
 TEST_F(EngineComponentsTest, EveryEngineComponentIsRegistered) {
-    for (const char* name : {"BoxCollider", "SphereCollider", "Rigidbody", "MeshFilter", "MeshRenderer", "Camera", "Light",
-                             "ParticleSystem", "AudioSource", "AudioListener", "Animator", "SkeletonAnimation", "VideoPlayer"})
+    for (const char* name :
+         {"BoxCollider", "SphereCollider", "Rigidbody", "MeshFilter", "MeshRenderer", "Camera", "Light",
+          "ParticleSystem", "AudioSource", "AudioListener", "Animator", "SkeletonAnimation", "VideoPlayer"})
         EXPECT_NE(ComponentRegistry::Instance().Find(name), nullptr) << name;
 }
 
@@ -188,7 +191,8 @@ TEST_F(EngineComponentsTest, TemplateFieldsArriveOnEveryComponent) {
     EXPECT_FLOAT_EQ(ReadField<Vector3>(block, "BoxCollider", "size").x, 2);
     EXPECT_TRUE(ReadField<bool>(block, "Rigidbody", "isKinematic"));
     EXPECT_FALSE(ReadField<bool>(block, "Rigidbody", "useGravity"));
-    EXPECT_FLOAT_EQ(ReadField<float>(stage->transform()->Find("Ball")->gameObject(), "SphereCollider", "radius"), 0.25f);
+    EXPECT_FLOAT_EQ(ReadField<float>(stage->transform()->Find("Ball")->gameObject(), "SphereCollider", "radius"),
+                    0.25f);
 
     auto* camera = Part<Camera>(stage, "Eye");
     ASSERT_NE(camera, nullptr);
@@ -239,7 +243,11 @@ TEST_F(EngineComponentsTest, TemplateFieldsArriveOnEveryComponent) {
     const auto& layers = animator->runtimeAnimatorController()->layers;
     ASSERT_EQ(layers.size(), 1u);
     ASSERT_EQ(layers[0].states.size(), 3u);
-    const struct { const char* name; float length; bool loop; } states[] = {{"Idle", 1.5f, true}, {"Jump", 0.5f, false}, {"Spin", 2, true}};
+    const struct {
+        const char* name;
+        float length;
+        bool loop;
+    } states[] = {{"Idle", 1.5f, true}, {"Jump", 0.5f, false}, {"Spin", 2, true}};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(layers[0].states[i].name, states[i].name);
         EXPECT_FLOAT_EQ(layers[0].states[i].length, states[i].length);

@@ -44,7 +44,8 @@ const BadCase kBadScenes[] = {
      "/objects/0/components/0/type: the transform is given by the object's \"transform\""},
     {"unknown field", R"({"objects": [{"components": [{"type": "Marker", "fields": {"idd": 1}}]}]})",
      "/objects/0/components/0/fields/idd: unknown field of Marker (its fields: id)"},
-    {"wrong field type", R"({"objects": [{}, {}, {}, {"components": [{"type": "Marker"}, {"type": "Probe", "fields": {"speed": "fast"}}]}]})",
+    {"wrong field type",
+     R"({"objects": [{}, {}, {}, {"components": [{"type": "Marker"}, {"type": "Probe", "fields": {"speed": "fast"}}]}]})",
      "/objects/3/components/1/fields/speed: expected a number, found a string"},
     {"fraction for an int", R"({"objects": [{"components": [{"type": "Probe", "fields": {"count": 1.5}}]}]})",
      "/objects/0/components/0/fields/count: expected a whole number"},
@@ -58,21 +59,30 @@ const BadCase kBadScenes[] = {
      "fields/raw: this enum is read as a number"},
     {"bad colour", R"({"objects": [{"components": [{"type": "Probe", "fields": {"tint": "#GG0000"}}]}]})",
      "fields/tint: expected a colour such as"},
-    {"bad list element", R"({"objects": [{"components": [{"type": "Probe", "fields": {"points": [[1, 2, 3], [1, "x", 3]]}}]}]})",
+    {"bad list element",
+     R"({"objects": [{"components": [{"type": "Probe", "fields": {"points": [[1, 2, 3], [1, "x", 3]]}}]}]})",
      "fields/points/1/1: expected a number, found a string"},
-    {"dangling reference", R"({"objects": [{"name": "Root", "components": [{"type": "Probe", "fields": {"other": {"ref": "Root/Missing"}}}]}]})",
+    {"dangling reference",
+     R"({"objects": [{"name": "Root", "components": [{"type": "Probe", "fields": {"other": {"ref": "Root/Missing"}}}]}]})",
      "/objects/0/components/0/fields/other/ref: no object at 'Root/Missing' in this file"},
-    {"reference without the component", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"peer": {"ref": "B"}}}]}, {"name": "B"}]})",
+    {"reference without the component",
+     R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"peer": {"ref": "B"}}}]}, {"name": "B"}]})",
      "fields/peer: 'B' has no Probe component"},
-    {"reference of the wrong form", R"({"objects": [{"components": [{"type": "Probe", "fields": {"other": "Root"}}]}]})",
+    {"reference of the wrong form",
+     R"({"objects": [{"components": [{"type": "Probe", "fields": {"other": "Root"}}]}]})",
      "fields/other: expected null, {\"ref\": \"Path/In/File\"} or {\"template\": \"resource/path\"}, found a string"},
-    {"missing template", R"({"objects": [{"components": [{"type": "Probe", "fields": {"prefab": {"template": "Prefabs/None"}}}]}]})",
+    {"missing template",
+     R"({"objects": [{"components": [{"type": "Probe", "fields": {"prefab": {"template": "Prefabs/None"}}}]}]})",
      "fields/prefab/template: template 'Prefabs/None' cannot be loaded: there is no template 'Prefabs/None'"},
-    {"broken template", R"({"objects": [{"components": [{"type": "Probe", "fields": {"prefab": {"template": "Prefabs/Broken"}}}]}]})",
-     "template 'Prefabs/Broken' cannot be loaded: Prefabs/Broken.template.json: /objects/0/components/0/type: unknown component type 'Gone'"},
-    {"missing asset", R"({"objects": [{"components": [{"type": "Probe", "fields": {"text": {"asset": "Texts/None"}}}]}]})",
+    {"broken template",
+     R"({"objects": [{"components": [{"type": "Probe", "fields": {"prefab": {"template": "Prefabs/Broken"}}}]}]})",
+     "template 'Prefabs/Broken' cannot be loaded: Prefabs/Broken.template.json: /objects/0/components/0/type: unknown "
+     "component type 'Gone'"},
+    {"missing asset",
+     R"({"objects": [{"components": [{"type": "Probe", "fields": {"text": {"asset": "Texts/None"}}}]}]})",
      "fields/text/asset: TextAsset 'Texts/None' cannot be loaded: there is no TextAsset 'Texts/None'"},
-    {"asset path leaving the folder", R"({"objects": [{"components": [{"type": "Probe", "fields": {"text": {"asset": "../secret"}}}]}]})",
+    {"asset path leaving the folder",
+     R"({"objects": [{"components": [{"type": "Probe", "fields": {"text": {"asset": "../secret"}}}]}]})",
      "fields/text/asset: TextAsset '../secret' cannot be loaded: '../secret' is not a valid resource path"},
     {"enabled not a bool", R"({"objects": [{"components": [{"type": "Probe", "enabled": 1}]}]})",
      "/objects/0/components/0/enabled: expected true or false"},
@@ -90,8 +100,9 @@ protected:
         for (int i = 0; i < n; ++i) {
             const std::string next =
                 i + 1 < n ? R"(, "fields": {"prefab": {"template": "Chain/T)" + std::to_string(i + 1) + R"("}})" : "";
-            Write("Chain/T" + std::to_string(i) + ".template.json",
-                  R"({"objects": [{"name": "T)" + std::to_string(i) + R"(", "components": [{"type": "Probe")" + next + "}]}]}");
+            Write("Chain/T" + std::to_string(i) + ".template.json", R"({"objects": [{"name": "T)" + std::to_string(i) +
+                                                                        R"(", "components": [{"type": "Probe")" + next +
+                                                                        "}]}]}");
         }
     }
 
@@ -149,7 +160,8 @@ TEST_F(SceneFileErrorTest, DeeplyNestedJsonIsRefusedBeforeAnythingRecursesOverIt
     const Case cases[] = {
         {"objects", R"({"objects": )" + nest(100000) + "}"},
         {"children", R"({"objects": [{"children": )" + nest(90000) + "}]}"},
-        {"a field value", R"({"objects": [{"components": [{"type": "Probe", "fields": {"ints": )" + nest(80000) + "}}]}]}"},
+        {"a field value",
+         R"({"objects": [{"components": [{"type": "Probe", "fields": {"ints": )" + nest(80000) + "}}]}]}"},
         {"a version", R"({"version": )" + nest(100000) + R"(, "objects": []})"},
     };
     for (const Case& c : cases) {
@@ -173,15 +185,17 @@ TEST_F(SceneFileErrorTest, AChainOfTemplateReferencesDeeperThanTheLimitFailsClea
     WriteChain(6000);
     std::string error;
     EXPECT_EQ(Resources::Load<GameObject>("Chain/T0", &error), nullptr);
-    EXPECT_EQ(error, "Chain/T0.template.json: template references are chained deeper than 64 templates "
-                     "(the chain reaches Chain/T64.template.json)");
+    EXPECT_EQ(error,
+              "Chain/T0.template.json: template references are chained deeper than 64 templates "
+              "(the chain reaches Chain/T64.template.json)");
     Scene* scene = SceneManager::CreateScene("Chained");
     SceneFileResult r = SceneFile::LoadScene(
         R"({"objects": [{"components": [{"type": "Probe", "fields": {"prefab": {"template": "Chain/T0"}}}]}]})",
         "Chained.scene.json", scene);
-    EXPECT_EQ(r.error, "Chained.scene.json: /objects/0/components/0/fields/prefab/template: template 'Chain/T0' cannot "
-                       "be loaded: Chain/T0.template.json: template references are chained deeper than 64 templates "
-                       "(the chain reaches Chain/T64.template.json)");
+    EXPECT_EQ(r.error,
+              "Chained.scene.json: /objects/0/components/0/fields/prefab/template: template 'Chain/T0' cannot "
+              "be loaded: Chain/T0.template.json: template references are chained deeper than 64 templates "
+              "(the chain reaches Chain/T64.template.json)");
     ExpectNothingLeft(scene);
     EXPECT_EQ(detail::ResourceSystem::Get().templateStore()->childCount(), 0);
 }
@@ -198,8 +212,9 @@ TEST_F(SceneFileErrorTest, TheTemplateDepthLimitIsASettingAndInclusive) {
     // Loaded afresh, T0 ... T8 is one too many.
     Resources::SetRoot(dir_.str());
     EXPECT_EQ(Resources::Load<GameObject>("Chain/T0", &error), nullptr);
-    EXPECT_EQ(error, "Chain/T0.template.json: template references are chained deeper than 8 templates "
-                     "(the chain reaches Chain/T8.template.json)");
+    EXPECT_EQ(error,
+              "Chain/T0.template.json: template references are chained deeper than 8 templates "
+              "(the chain reaches Chain/T8.template.json)");
     // A failed chain leaves nothing behind and does not colour the next load's error.
     Engine::Instance().Step(1.0f / 60);
     EXPECT_EQ(LiveCount::alive, 0);
@@ -208,8 +223,12 @@ TEST_F(SceneFileErrorTest, TheTemplateDepthLimitIsASettingAndInclusive) {
 }
 
 TEST_F(SceneFileErrorTest, ATemplateThatRefersBackToItselfFailsCleanly) {
-    Write("Loop/A.template.json", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"prefab": {"template": "Loop/B"}}}]}]})");
-    Write("Loop/B.template.json", R"({"objects": [{"name": "B", "components": [{"type": "Probe", "fields": {"prefab": {"template": "Loop/A"}}}]}]})");
+    Write(
+        "Loop/A.template.json",
+        R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"prefab": {"template": "Loop/B"}}}]}]})");
+    Write(
+        "Loop/B.template.json",
+        R"({"objects": [{"name": "B", "components": [{"type": "Probe", "fields": {"prefab": {"template": "Loop/A"}}}]}]})");
     std::string error;
     EXPECT_EQ(Resources::Load<GameObject>("Loop/A", &error), nullptr);
     EXPECT_NE(error.find("the template 'Loop/A' refers to itself"), std::string::npos) << error;
@@ -222,7 +241,8 @@ TEST_F(SceneFileErrorTest, ATemplateHoldsExactlyOneObject) {
     Write("Two.template.json", R"({"objects": [{"name": "A"}, {"name": "B"}]})");
     std::string error;
     EXPECT_EQ(Resources::Load<GameObject>("Two", &error), nullptr);
-    EXPECT_NE(error.find("Two.template.json: /objects: a template holds exactly one object, found 2"), std::string::npos)
+    EXPECT_NE(error.find("Two.template.json: /objects: a template holds exactly one object, found 2"),
+              std::string::npos)
         << error;
 }
 

@@ -25,7 +25,8 @@ protected:
         Write("scenes/Main.scene.json", R"({"objects": [{"name": "Menu", "components": [{"type": "Probe"}]}]})");
         Write("scenes/Minuet.scene.json", R"({"objects": [{"name": "Line", "components": [{"type": "Probe",
             "fields": {"peer": {"ref": "Camera"}}}]}, {"name": "Camera", "components": [{"type": "Probe"}]}]})");
-        Write("scenes/Broken.scene.json", R"({"objects": [{"name": "X", "components": [{"type": "Probe", "fields": {"count": "many"}}]}]})");
+        Write("scenes/Broken.scene.json",
+              R"({"objects": [{"name": "X", "components": [{"type": "Probe", "fields": {"count": "many"}}]}]})");
         main_ = SceneManager::LoadScene("Main");
         ASSERT_NE(main_, nullptr);
         ResetCounters();
@@ -74,7 +75,7 @@ TEST_F(SceneLoaderAsyncTest, ProgressStopsAtNinetyPercentUntilActivationIsAllowe
     EXPECT_EQ(SceneManager::GetActiveScene(), op->scene());
     EXPECT_EQ(SceneManager::sceneCount(), 1);
     EXPECT_EQ(completed, 1);
-    EXPECT_EQ(Probe::destroys, 1);  // the menu went with its scene
+    EXPECT_EQ(Probe::destroys, 1);                                                  // the menu went with its scene
     EXPECT_EQ(Probe::awakeScenes, (std::vector<std::string>{"Minuet", "Minuet"}));  // woke in their scene
     GameObject* line = GameObject::Find("Line");
     ASSERT_NE(line, nullptr);
@@ -130,8 +131,9 @@ TEST_F(SceneLoaderAsyncTest, AFailedLoadReportsAndLeavesTheCurrentSceneInPlace) 
     EXPECT_TRUE(op->isDone());
     EXPECT_TRUE(called);
     EXPECT_EQ(op->scene(), nullptr);
-    EXPECT_NE(op->error().find("scenes/Broken.scene.json: /objects/0/components/0/fields/count: expected a whole number"),
-              std::string::npos)
+    EXPECT_NE(
+        op->error().find("scenes/Broken.scene.json: /objects/0/components/0/fields/count: expected a whole number"),
+        std::string::npos)
         << op->error();
     EXPECT_LT(op->progress(), 1.0f);
     EXPECT_EQ(SceneManager::GetActiveScene(), main_);

@@ -14,9 +14,9 @@
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/TextAsset.h"
-#include "engine/reflect/ComponentRegistry.h"
 #include "engine/scene/SceneLoader.h"
 #include "support/TempDir.h"
 

@@ -102,7 +102,7 @@ TEST_F(SequenceTest, BigFramePlaysEverythingInTimelineOrderOncePerLoop) {
         ->OnStepComplete(log("loop"))
         ->OnComplete(log("done"));
     Frame(1.0f);
-    const std::vector<std::string> loop = {"c0", "A done at 1.000000", "c1", "B starts at 1.000000", "B done", "c2",
+    const std::vector<std::string> loop = {"c0",  "A done at 1.000000", "c1", "B starts at 1.000000", "B done", "c2",
                                            "loop"};
     std::vector<std::string> expected = loop;
     expected.insert(expected.end(), loop.begin(), loop.end());

@@ -41,6 +41,7 @@ struct ShortcutCase {
 
 TEST_F(TransformTweensTest, ShortcutsReachTheirEndInTheirSpace) {
     // The object sits at local (1, 0, 0) under a parent at (0, 5, 0) scaled by 2.
+    // clang-format off
     const ShortcutCase cases[] = {
         {"DOMove", [](Transform* t) { return DOMove(t, {3, 7, 4}, 1); }, [](Transform* t) { return t->position(); },
          {2.5f, 6, 2}, {3, 7, 4}},
@@ -71,6 +72,7 @@ TEST_F(TransformTweensTest, ShortcutsReachTheirEndInTheirSpace) {
         {"DOScaleZ", [](Transform* t) { return DOScaleZ(t, 2, 1); }, [](Transform* t) { return t->localScale(); },
          {1, 1, 1.5f}, {1, 1, 2}},
     };
+    // clang-format on
     for (const ShortcutCase& c : cases) {
         SCOPED_TRACE(c.name);
         Engine::Instance().Reset();

@@ -51,11 +51,9 @@ struct TimingCase {
 
 TEST_F(TweenTest, StartsAndCompletesOnTheFirstFrameThatReachesDelayAndDuration) {
     const TimingCase cases[] = {
-        {0.5f, 0.0f, 1.0f / 60, 1, 30},
-        {1.0f, 0.25f, 1.0f / 60, 15, 75},
+        {0.5f, 0.0f, 1.0f / 60, 1, 30}, {1.0f, 0.25f, 1.0f / 60, 15, 75},
         {0.3f, 0.0f, 0.02f, 1, 15},  // 15 float frames of 0.02 s sum to a hair under 0.3
-        {0.1f, 0.1f, 0.05f, 2, 4},
-        {0.0f, 0.0f, 1.0f / 60, 1, 1},
+        {0.1f, 0.1f, 0.05f, 2, 4},      {0.0f, 0.0f, 1.0f / 60, 1, 1},
         {0.0f, 0.5f, 0.1f, 5, 5},
     };
     for (const TimingCase& c : cases) {
@@ -228,8 +226,9 @@ TEST_F(TweenTest, KillLeavesTheValueWhereItIsAndNeverCallsBackAgain) {
 TEST_F(TweenTest, KillWithCompleteJumpsToTheEndThenKills) {
     std::vector<std::string> order;
     auto t = Linear(10, 1)->SetLoops(2);
-    t->OnComplete([&] { order.push_back("complete " + std::to_string(value)); })
-        ->OnKill([&] { order.push_back("kill"); });
+    t->OnComplete([&] { order.push_back("complete " + std::to_string(value)); })->OnKill([&] {
+        order.push_back("kill");
+    });
     Frames(3, kFrame);
     t->Kill(true);
     EXPECT_EQ(order, (std::vector<std::string>{"complete 10.000000", "kill"}));

@@ -48,8 +48,7 @@ TEST(PlayerDataJsonTest, NewRecordTextIsExactAndRoundTrips) {
 TEST(PlayerDataJsonTest, ReadsByNameIgnoringOrderAndUnknownMembers) {
     PlayerData read;
     auto result = PlayerData::FromJson(
-        " {\"Power\": 7, \"Nickname\": \"x\", \"Diamond\": 12, \"OpenBGM\": true, \"Extra\": [1, {\"a\": 0}]} ",
-        read);
+        " {\"Power\": 7, \"Nickname\": \"x\", \"Diamond\": 12, \"OpenBGM\": true, \"Extra\": [1, {\"a\": 0}]} ", read);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(read.Power, 7);
     EXPECT_EQ(read.Diamond, 12);
@@ -64,12 +63,12 @@ TEST(PlayerDataJsonTest, ReadsByNameIgnoringOrderAndUnknownMembers) {
 TEST(PlayerDataJsonTest, UnreadableTextsFailAndLeaveTheTargetAlone) {
     const char* cases[] = {
         "",
-        "{\"Diamond\":1",                        // cut off
-        "[1,2,3]",                               // not an object
+        "{\"Diamond\":1",  // cut off
+        "[1,2,3]",         // not an object
         "\"Cadenzo\"",
-        "{\"Diamond\":\"lots\"}",                // wrong type
+        "{\"Diamond\":\"lots\"}",  // wrong type
         "{\"Diamond\":2.5}",
-        "{\"Diamond\":2147483648}",              // beyond 32 bits
+        "{\"Diamond\":2147483648}",                    // beyond 32 bits
         "{\"ReducePowerTime\":18446744073709551615}",  // beyond 64 signed bits
         "{\"OpenBGM\":1}",
         "{\"OwnSkins\":[0,\"1\"]}",

@@ -321,6 +321,7 @@ TEST_F(PlayerLocalDataTest, GatedAndCappedCounters) {
         bool saves;
     };
     using P = PlayerLocalData;
+    // clang-format off
     const Step steps[] = {
         {"spin 4 -> 5", [&] { d.VideoSpinCount = 4; return P::ModifVideoSpinCount(1); }, 5, true},
         {"spin stops past 4", [] { return P::ModifVideoSpinCount(1); }, 5, false},
@@ -340,6 +341,7 @@ TEST_F(PlayerLocalDataTest, GatedAndCappedCounters) {
         {"rate never drops", [] { return int64_t{P::ModifLevelRate(12, 40)[12]}; }, 100, false},
         {"sound toggles", [] { return int64_t{P::ModifOpenSound(false)}; }, 0, true},
     };
+    // clang-format on
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         store("marker");
@@ -454,8 +456,7 @@ TEST_F(PlayerLocalDataTest, ARecordStoredAsAnotherTypeIsKeptAsideAsStored) {
         {
             sqlite3* db = nullptr;
             sqlite3_open(file.c_str(), &db);
-            const std::string sql =
-                std::string("SELECT value IS ") + c.sql + " FROM prefs WHERE key = '" + base + "'";
+            const std::string sql = std::string("SELECT value IS ") + c.sql + " FROM prefs WHERE key = '" + base + "'";
             sqlite3_stmt* stmt = nullptr;
             ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK);
             ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);

@@ -40,8 +40,11 @@ struct Child {
 
 Child spawn(const std::string& dir, long long changes, bool captureOut) {
     std::string changesText = std::to_string(changes);
-    std::vector<char*> argv = {const_cast<char*>(kSoak.c_str()), const_cast<char*>("--data-dir"),
-                               const_cast<char*>(dir.c_str()), const_cast<char*>("--changes"), changesText.data(),
+    std::vector<char*> argv = {const_cast<char*>(kSoak.c_str()),
+                               const_cast<char*>("--data-dir"),
+                               const_cast<char*>(dir.c_str()),
+                               const_cast<char*>("--changes"),
+                               changesText.data(),
                                nullptr};
     int errPipe[2], outPipe[2] = {-1, -1};
     if (pipe2(errPipe, O_CLOEXEC) != 0) return {};

@@ -130,9 +130,10 @@ TEST_F(GameManagerTest, RespawnGameBringsTheLineBackAndTheCameraHome) {
 
     std::vector<std::pair<engine::Component*, bool>> resumed;
     auto* listener = GameObject::Create("Listener")->AddComponent<RecordingPiece>();
-    game::EventManager<game::GameSceneEvent, bool>::AddListener(
-        game::GameSceneEvent::GameResume, listener,
-        [&](engine::Component* sender, bool arg) { resumed.push_back({sender, arg}); });
+    game::EventManager<game::GameSceneEvent, bool>::AddListener(game::GameSceneEvent::GameResume, listener,
+                                                                [&](engine::Component* sender, bool arg) {
+                                                                    resumed.push_back({sender, arg});
+                                                                });
 
     line->respawnTime = 34.5f;
     gm()->IsRevive = false;

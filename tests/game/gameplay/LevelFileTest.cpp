@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "GameplayFixture.h"
-#include "engine/resources/Resources.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/GameplayComponents.h"

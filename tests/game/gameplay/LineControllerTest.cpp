@@ -90,9 +90,17 @@ TEST_F(LineControllerTest, EachPressTurnsOnceAndHoldingDoesNotTurnAgain) {
         int turns;
     };
     const Step steps[] = {
-        {"a finger held down turns once", [] { InputInjector::PressPointer({100, 100}); }, 20, kHeading90, 1},
+        {"a finger held down turns once",
+         [] {
+             InputInjector::PressPointer({100, 100});
+         },
+         20, kHeading90, 1},
         {"releasing does not turn", [] { InputInjector::ReleasePointer(); }, 3, kHeading90, 1},
-        {"a new press turns back", [] { InputInjector::PressPointer({100, 100}); }, 10, kHeading0, 2},
+        {"a new press turns back",
+         [] {
+             InputInjector::PressPointer({100, 100});
+         },
+         10, kHeading0, 2},
         {"released again", [] { InputInjector::ReleasePointer(); }, 3, kHeading0, 2},
         {"each Space press turns once", [] { InputInjector::TapKey(KeyCode::Space); }, 4, kHeading90, 3},
         {"and the next one again", [] { InputInjector::TapKey(KeyCode::Space); }, 4, kHeading0, 4},
@@ -145,9 +153,8 @@ TEST_F(LineControllerTest, TrailPerSkinAndSegmentsFollowTheLine) {
         size_t segments;  // after the start and two turns
         bool plainTemplate;
     };
-    const Case cases[] = {{0, 3, true},  {3, 3, false}, {8, 3, false},  {1, 0, false}, {2, 0, false},
-                          {4, 0, false}, {5, 0, false}, {6, 0, false},  {7, 0, false}, {10, 0, false},
-                          {11, 3, false}, {12, 0, false}};
+    const Case cases[] = {{0, 3, true},  {3, 3, false}, {8, 3, false}, {1, 0, false},  {2, 0, false},  {4, 0, false},
+                          {5, 0, false}, {6, 0, false}, {7, 0, false}, {10, 0, false}, {11, 3, false}, {12, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("skin " + std::to_string(c.skin));
         engine::Engine::Instance().Reset();
@@ -202,9 +209,7 @@ TEST_F(LineControllerTest, SkinsDressTheLineAndThePlainLookTakesTheLevelColour) 
     gm()->curLevelID = 4;  // "Sky", cube colour "#5589C3"
     Floor(-2, 50);
     auto catTexture = engine::Texture2D::FromPixels(1, 1, {10, 20, 30, 255}, "cat");
-    MakeLine({0, 0.5f, 0}, [&](LineController& l) {
-        l.mainObjects.TailTexture = {catTexture.get()};
-    });
+    MakeLine({0, 0.5f, 0}, [&](LineController& l) { l.mainObjects.TailTexture = {catTexture.get()}; });
     const engine::Color sky = *engine::Color::ParseHtmlString(game::GameConfig::CubeColors[4]);
     EXPECT_EQ(lineMaterial->color(), sky);
     EXPECT_EQ(tail2Material->color(), sky);

@@ -94,8 +94,8 @@ TEST_F(SDKManagerTest, QuitReleasesNewestFirstOnce) {
 
     engine::Engine::Instance().NotifyQuit();
 
-    EXPECT_EQ(lines, (std::vector<std::string>{"PromoManager Release", "AdmobManager Release",
-                                               "PelmoAdManager Release", "AdController Release"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"PromoManager Release", "AdmobManager Release", "PelmoAdManager Release",
+                                               "AdController Release"}));
     EXPECT_FALSE(AdController::GetInstance()->IsInitialized());
     EXPECT_TRUE(SDKManager::_singletonReleaseList.empty());
 }

@@ -19,10 +19,10 @@ TEST(TimeUtilTest, TomorrowBeginsAtTheNextMidnightOfUtcPlus8) {
         int64_t time, expected;
     };
     const Case cases[] = {
-        {kMarch1 + 16 * kHour - 1000, kMarch1 + 16 * kHour},         // 15:59:59 UTC: 16:00 the same date
-        {kMarch1 + 16 * kHour, kMarch1 + 16 * kHour + kDay},         // 16:00:00 exactly: 24 hours later
+        {kMarch1 + 16 * kHour - 1000, kMarch1 + 16 * kHour},  // 15:59:59 UTC: 16:00 the same date
+        {kMarch1 + 16 * kHour, kMarch1 + 16 * kHour + kDay},  // 16:00:00 exactly: 24 hours later
         {kMarch1 + 16 * kHour + 1, kMarch1 + 16 * kHour + kDay},
-        {kMarch1, kMarch1 + 16 * kHour},                             // 08:00 in UTC+8
+        {kMarch1, kMarch1 + 16 * kHour},  // 08:00 in UTC+8
         {0, 16 * kHour},
     };
     for (const Case& c : cases) EXPECT_EQ(TimeUtil::GetTomorrowBegin(c.time), c.expected) << c.time;
@@ -34,9 +34,14 @@ TEST(TimeUtilTest, CountdownTextHasTwoDigitsPerPart) {
         const char* text;
     };
     const Case cases[] = {
-        {60'000, "00:01:00"},     {3'600'000, "01:00:00"}, {59'999, "00:00:59"},
-        {180'000, "00:03:00"},    {3'723'000, "01:02:03"}, {0, "00:00:00"},
-        {36'000'000, "10:00:00"}, {360'000'000, "100:00:00"},
+        {60'000, "00:01:00"},
+        {3'600'000, "01:00:00"},
+        {59'999, "00:00:59"},
+        {180'000, "00:03:00"},
+        {3'723'000, "01:02:03"},
+        {0, "00:00:00"},
+        {36'000'000, "10:00:00"},
+        {360'000'000, "100:00:00"},
         {-1500, "00:00:00"},                        // a countdown that has run out
         {(int64_t{1} << 32) + 61'000, "00:01:01"},  // taken as a 32-bit count
     };

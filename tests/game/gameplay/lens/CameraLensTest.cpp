@@ -5,15 +5,15 @@
 
 #include <cmath>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "engine/core/Time.h"
 #include "engine/math/Color.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Shader.h"
-#include "engine/reflect/ComponentRegistry.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/TransformTweens.h"
 #include "game/gameplay/CameraController.h"
@@ -411,10 +411,12 @@ TEST_F(CameraLensTest, LevelFilesCanHoldTheRigAndEveryLens) {
         std::vector<const char*> fields;
     };
     const Expected expected[] = {
-        {"CameraController", {"Around", "AddPosition", "Rotate", "FollowSpeed", "DisSpeed", "SurroundSpeed",
-                              "MainCamera", "DistanceFromObject", "Following", "ShakeAmount"}},
-        {"BaseLens", {"AddPosition", "Rotate", "FollowSpeed", "NeedTime", "NewDistance", "Ease", "IsDoPosition",
-                      "IsSurround", "SurroundSpeed", "SurroundAngle", "StopFollow"}},
+        {"CameraController",
+         {"Around", "AddPosition", "Rotate", "FollowSpeed", "DisSpeed", "SurroundSpeed", "MainCamera",
+          "DistanceFromObject", "Following", "ShakeAmount"}},
+        {"BaseLens",
+         {"AddPosition", "Rotate", "FollowSpeed", "NeedTime", "NewDistance", "Ease", "IsDoPosition", "IsSurround",
+          "SurroundSpeed", "SurroundAngle", "StopFollow"}},
         {"ExposureLens", {"StartDuration", "MidDuration", "EndDuration", "AddEndDis", "newColor", "RecoverColot"}},
         {"FogLens", {"Duration", "StartDis", "EndDis", "newColor"}},
         {"ShakeLens", {"strength"}},

@@ -13,9 +13,9 @@
 
 #include "engine/core/Scene.h"
 #include "engine/math/Random.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/reflect/ComponentRegistry.h"
 #include "game/gameplay/props/Bounce.h"
 #include "game/gameplay/props/ChangColor.h"
 #include "game/gameplay/props/CloudProps.h"

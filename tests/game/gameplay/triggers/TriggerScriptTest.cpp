@@ -106,6 +106,7 @@ TEST_P(TriggerKindTest, AnimatesItsPieceOverTheDefaultDurationWithItsCurve) {
     EXPECT_NEAR(c.probe(rig), c.end, 1e-4f);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Kinds, TriggerKindTest,
     testing::Values(
@@ -143,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<KindCase>& info) {
         return std::string(info.param.name) + "_" + std::to_string(info.index);
     });
+// clang-format on
 
 TEST_F(TriggerScriptTest, ADurationSetInTheLevelIsKept) {
     Rig rig = Make("pillarTrigger", 0, [](Rig& r) {

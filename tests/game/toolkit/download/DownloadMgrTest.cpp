@@ -11,8 +11,8 @@
 #include "engine/core/Application.h"
 #include "game/toolkit/download/DownloadFileMac.h"
 #include "game/toolkit/download/ToolkitTestUtil.h"
-#include "support/TempDir.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 
 namespace {
@@ -353,12 +353,12 @@ TEST_F(DownloadMgrTest, APartialAnswerMustContinueThePartialFileOfTheSameLength)
         ScriptedHttpServer::Reply reply;
     };
     const Case cases[] = {
-        {"starts at zero", ScriptedHttpServer::Answer("206 Partial Content",
-                                                      {{"Content-Range", "bytes 0-2999999/3000000"}}, content)},
+        {"starts at zero",
+         ScriptedHttpServer::Answer("206 Partial Content", {{"Content-Range", "bytes 0-2999999/3000000"}}, content)},
         {"no Content-Range", ScriptedHttpServer::Answer("206 Partial Content", {}, content.substr(1'000'000))},
-        {"other total", ScriptedHttpServer::Answer("206 Partial Content",
-                                                   {{"Content-Range", "bytes 1000000-2999999/4000000"}},
-                                                   content.substr(1'000'000))},
+        {"other total",
+         ScriptedHttpServer::Answer("206 Partial Content", {{"Content-Range", "bytes 1000000-2999999/4000000"}},
+                                    content.substr(1'000'000))},
         {"whole file longer", ScriptedHttpServer::Answer("200 OK", {}, content + Pattern(1000, 3))},
     };
     for (const Case& c : cases) {

@@ -7,8 +7,8 @@
 #include "engine/net/WebRequest.h"
 #include "game/toolkit/download/DownloadManager.h"
 #include "game/toolkit/download/ToolkitTestUtil.h"
-#include "support/TempDir.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 
 namespace {
@@ -266,8 +266,8 @@ TEST_F(DownloaderTest, ARangeAnswerThatDoesNotContinueThePartialFileWritesNothin
         ScriptedHttpServer::Reply reply;
     };
     const Case cases[] = {
-        {"starts at zero", ScriptedHttpServer::Answer("206 Partial Content",
-                                                      {{"Content-Range", "bytes 0-299999/300000"}}, content)},
+        {"starts at zero",
+         ScriptedHttpServer::Answer("206 Partial Content", {{"Content-Range", "bytes 0-299999/300000"}}, content)},
         {"no Content-Range", ScriptedHttpServer::Answer("206 Partial Content", {}, content.substr(100'000))},
         {"redirect without a Location", ScriptedHttpServer::Answer("302 Found", {}, "<html>moved</html>")},
     };
@@ -278,7 +278,8 @@ TEST_F(DownloaderTest, ARangeAnswerThatDoesNotContinueThePartialFileWritesNothin
         Report report;
         auto d = std::make_unique<Downloader>(
             "task", scripted.url("/minuet"), file, [&](const std::string&, const std::string&) { ++report.completed; },
-            nullptr, [&](ErrorCode code, const std::string& message, const std::string&) {
+            nullptr,
+            [&](ErrorCode code, const std::string& message, const std::string&) {
                 report.errors.emplace_back(code, message);
             });
         d->Start(180);

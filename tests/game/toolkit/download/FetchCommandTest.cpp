@@ -7,8 +7,8 @@
 
 #include "engine/net/WebRequestSystem.h"
 #include "game/toolkit/download/ToolkitTestUtil.h"
-#include "support/TempDir.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/TempDir.h"
 #include "support/TestHttpServer.h"
 
 namespace {

@@ -50,8 +50,8 @@ TEST_F(AESUtilsTest, RoundTripsLongTextAndRefusesWrongInput) {
     EXPECT_EQ(AESUtils::AESDecrypt(cipher, key.substr(0, 32) + "whatever", "iv"), text);
 
     EXPECT_EQ(AESUtils::AESDecrypt("not base64!", key, "iv"), std::nullopt);
-    EXPECT_EQ(AESUtils::AESDecrypt("abc", key, "iv"), std::nullopt);          // not a multiple of four
-    EXPECT_EQ(AESUtils::AESDecrypt("AAAAAAAA", key, "iv"), std::nullopt);     // not a whole block
+    EXPECT_EQ(AESUtils::AESDecrypt("abc", key, "iv"), std::nullopt);       // not a multiple of four
+    EXPECT_EQ(AESUtils::AESDecrypt("AAAAAAAA", key, "iv"), std::nullopt);  // not a whole block
     std::string shortCipher = AESUtils::AESEncrypt("x", "right", "iv");
     EXPECT_EQ(AESUtils::AESDecrypt(shortCipher, "wrong", "iv"), std::nullopt);  // bad padding
 }

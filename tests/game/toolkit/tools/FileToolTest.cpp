@@ -36,8 +36,8 @@ std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>
 
 // A 3 x 2 PNG, top row red, green, blue; bottom row white, black, transparent.
 std::string tinyPng() {
-    const uint8_t pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
-                              255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 0};
+    const uint8_t pixels[] = {255, 0,   0,   255, 0, 255, 0, 255, 0, 0, 255, 255,
+                              255, 255, 255, 255, 0, 0,   0, 255, 0, 0, 0,   0};
     std::string png;
     stbi_write_png_to_func(
         [](void* context, void* data, int size) {
@@ -49,7 +49,9 @@ std::string tinyPng() {
 
 // A mono 16-bit WAV of `samples` frames at 8000 Hz.
 std::string tinyWav(uint32_t samples) {
-    auto u32 = [](uint32_t v) { return std::string{char(v & 255), char((v >> 8) & 255), char((v >> 16) & 255), char(v >> 24)}; };
+    auto u32 = [](uint32_t v) {
+        return std::string{char(v & 255), char((v >> 8) & 255), char((v >> 16) & 255), char(v >> 24)};
+    };
     auto u16 = [](uint16_t v) { return std::string{char(v & 255), char(v >> 8)}; };
     uint32_t data = samples * 2;
     return "RIFF" + u32(36 + data) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) +
@@ -136,10 +138,10 @@ TEST(FileToolEncoding, IsUTF8BytesAcceptsOneToSixByteCharacters) {
         {bytesOf("plain ascii"), true, false},
         {bytesOf("中文 é 😀"), true, false},
         {{0xFC, 0x80, 0x80, 0x80, 0x80, 0x80}, true, false},  // an old six-byte form
-        {{0x80}, false, false},                              // a continuation byte first
-        {{0xFE, 0x80}, false, false},                        // no seven-byte characters
-        {{0xC3, 0x41}, false, false},                        // a lead byte without its continuation
-        {{0x41, 0xE4, 0xB8}, false, true},                   // ends inside a character
+        {{0x80}, false, false},                               // a continuation byte first
+        {{0xFE, 0x80}, false, false},                         // no seven-byte characters
+        {{0xC3, 0x41}, false, false},                         // a lead byte without its continuation
+        {{0x41, 0xE4, 0xB8}, false, true},                    // ends inside a character
     };
     for (const Case& c : cases) {
         log.Clear();
@@ -259,7 +261,8 @@ TEST(FileToolFolders, SingleFileOperations) {
 TEST(FileToolFolders, WalksFilesBeforeSubFoldersAndSurvivesAFailingHandler) {
     TempDir dir;
     const std::string root = dir.file("r");
-    for (const char* name : {"b.png", "a.txt", "z/c.png", "z/y/d.png", "m/e", "m/f.jpg"}) WriteFile(root + "/" + name, "x");
+    for (const char* name : {"b.png", "a.txt", "z/c.png", "z/y/d.png", "m/e", "m/f.jpg"})
+        WriteFile(root + "/" + name, "x");
     LogCapture log;
     std::vector<std::string> visited;
     FileTool::RecursionFileExecute(root, std::string("png"), [&](const std::string& file) {
@@ -382,7 +385,8 @@ TEST_F(FileToolTest, DownLoadFileReportsFailuresAndEmptyBodies) {
     const std::string target = dir.file("promo/icon.bytes");
     WriteFile(target, "old");
     std::optional<bool> failed;
-    host->StartCoroutine(FileTool::DownLoadFile(server.url("/missing"), target, [&](bool ok) { failed = ok; }, nullptr));
+    host->StartCoroutine(FileTool::DownLoadFile(
+        server.url("/missing"), target, [&](bool ok) { failed = ok; }, nullptr));
     ASSERT_TRUE(frames([&] { return failed.has_value(); }));
     EXPECT_FALSE(*failed);
     EXPECT_TRUE(log.Has("down fail:" + server.url("/missing") + "   HTTP/1.1 404", true)) << log.Dump();
@@ -391,8 +395,8 @@ TEST_F(FileToolTest, DownLoadFileReportsFailuresAndEmptyBodies) {
     server.AddFile("/empty", "");
     std::optional<bool> empty;
     int progressCalls = 0;
-    host->StartCoroutine(FileTool::DownLoadFile(server.url("/empty"), dir.file("e"), [&](bool ok) { empty = ok; },
-                                                [&](float) { ++progressCalls; }));
+    host->StartCoroutine(FileTool::DownLoadFile(
+        server.url("/empty"), dir.file("e"), [&](bool ok) { empty = ok; }, [&](float) { ++progressCalls; }));
     ASSERT_TRUE(frames([&] { return empty.has_value(); }));
     EXPECT_TRUE(*empty);
     EXPECT_EQ(progressCalls, 0);
@@ -415,7 +419,8 @@ TEST_F(FileToolTest, TheOneCallbackFormReportsTransferProgressThenTheWholeFile) 
     std::vector<std::pair<bool, float>> events;
     host->StartCoroutine(FileTool::DownLoadFile(server.url("/big"), dir.file("big"),
                                                 [&](bool ok, float p) { events.emplace_back(ok, p); }));
-    ASSERT_TRUE(frames([&] { return !events.empty() && events.back().second == 1.0f && ReadFile(dir.file("big")) == content; }));
+    ASSERT_TRUE(frames(
+        [&] { return !events.empty() && events.back().second == 1.0f && ReadFile(dir.file("big")) == content; }));
     EXPECT_TRUE(log.Has("开始下载"));
     EXPECT_GT(events.size(), 2u);
     for (auto& [ok, p] : events) {

@@ -31,7 +31,7 @@ TEST(StringBytesConverter, UsesLittleEndianUtf16CodeUnits) {
         EXPECT_EQ(StringBytesConverter::ConvertToBytes(c.text), c.bytes) << c.text;
         EXPECT_EQ(StringBytesConverter::ConvertToString(c.bytes), c.text) << c.text;
     }
-    EXPECT_EQ(StringBytesConverter::ConvertToString({0x41, 0x00, 0x42}), "A");  // odd last byte dropped
+    EXPECT_EQ(StringBytesConverter::ConvertToString({0x41, 0x00, 0x42}), "A");       // odd last byte dropped
     EXPECT_EQ(StringBytesConverter::ConvertToString({0x3D, 0xD8}), "\xEF\xBF\xBD");  // lone surrogate
 }
 
@@ -45,10 +45,8 @@ protected:
         tzset();
     }
     void TearDown() override {
-        if (hadTz)
-            setenv("TZ", oldTz.c_str(), 1);
-        else
-            unsetenv("TZ");
+        if (hadTz) setenv("TZ", oldTz.c_str(), 1);
+        else unsetenv("TZ");
         tzset();
     }
     bool hadTz = false;
