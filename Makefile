@@ -75,4 +75,4 @@ tidy: build
 	run-clang-tidy -quiet -p $(BUILD_DIR) -j $(JOBS) '/(app|engine|game|services|platform|tools)/.*\.cpp$$'
 
 clean:
-	rm -rf build build-ci build-asan build-tsan
+	rm -rf build build-ci build-asan build-tsan build-fuzz
