@@ -8,9 +8,9 @@
 # when a source, a rendered picture or the packer changes.
 
 find_program(CADENZO_RSVG_CONVERT rsvg-convert)
-if(NOT CADENZO_RSVG_CONVERT)
-  message(FATAL_ERROR "rsvg-convert not found: the UI kit's SVG sources are rendered with it "
-                      "(package librsvg2-bin, installed by scripts/install-deps)")
+if(NOT CADENZO_RSVG_CONVERT OR NOT EXISTS ${CADENZO_RSVG_CONVERT})
+  message(FATAL_ERROR "rsvg-convert not found (CADENZO_RSVG_CONVERT=${CADENZO_RSVG_CONVERT}): the UI kit's "
+                      "SVG sources are rendered with it (package librsvg2-bin, installed by scripts/install-deps)")
 endif()
 
 set(ui_source_dir ${CMAKE_CURRENT_SOURCE_DIR}/ui)
