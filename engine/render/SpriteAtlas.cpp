@@ -87,7 +87,8 @@ std::unique_ptr<SpriteAtlas> SpriteAtlas::Parse(std::string_view index, const st
         if (e.contains("border")) {
             if (!readInts(e["border"], 4, kMaxSide, b))
                 return refuse(which + ": \"border\" must be four whole pixel numbers [left, top, right, bottom]");
-            if (b[0] + b[2] > r[2] || b[1] + b[3] > r[3]) return refuse(which + ": the border is wider or taller than the rect");
+            if (b[0] + b[2] > r[2] || b[1] + b[3] > r[3])
+                return refuse(which + ": the border is wider or taller than the rect");
         }
         Vector2 pivot(0.5f, 0.5f);
         if (e.contains("pivot")) {
@@ -121,8 +122,7 @@ std::vector<std::string> SpriteAtlas::spriteNames() const {
     return names;
 }
 
-bool ParseSpriteReference(std::string_view bytes, const std::string& source, SpriteReference* out,
-                          std::string* error) {
+bool ParseSpriteReference(std::string_view bytes, const std::string& source, SpriteReference* out, std::string* error) {
     nlohmann::json doc;
     if (!ParseJson(bytes, source, &doc, error)) return false;
     if (!doc.is_object() || !doc.contains("atlas") || !doc["atlas"].is_string() || !doc.contains("sprite") ||

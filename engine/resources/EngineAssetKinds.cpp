@@ -70,9 +70,9 @@ void RegisterEngineAssetKinds() {
     // the build puts the UI atlases; a bundle's copy of either would be a second texture anyway.
     AssetKinds::Register<SpriteAtlas>(
         "SpriteAtlas", {".atlas.json"}, [](const AssetData& data, std::string* error) -> std::unique_ptr<SpriteAtlas> {
-            auto atlas = SpriteAtlas::Parse(data.bytes, data.fileName, [](const std::string& path, std::string* why) {
-                return Resources::Load<Texture2D>(path, why);
-            }, error);
+            auto atlas = SpriteAtlas::Parse(
+                data.bytes, data.fileName,
+                [](const std::string& path, std::string* why) { return Resources::Load<Texture2D>(path, why); }, error);
             if (!atlas) DropFileName(error, data.fileName);
             else atlas->set_name(LastPart(data.path));
             return atlas;

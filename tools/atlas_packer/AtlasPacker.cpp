@@ -54,7 +54,8 @@ bool parseBorder(const std::string& text, int out[4]) {
     std::string part;
     int n = 0;
     while (in >> part) {
-        if (n == 4 || part.size() > 5 || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (n == 4 || part.size() > 5 ||
+            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return false;
         out[n++] = std::stoi(part);
     }
@@ -95,8 +96,8 @@ bool readSprite(const fs::path& svg, const fs::path& png, SpriteImage* sprite, s
     const std::string where = svg.string();
     sprite->name = svg.stem().string();
     if (!validName(sprite->name))
-        return fail(error, where + ": the sprite name '" + sprite->name +
-                               "' must be lower-case letters, digits and '_' only");
+        return fail(error,
+                    where + ": the sprite name '" + sprite->name + "' must be lower-case letters, digits and '_' only");
 
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_file(svg.c_str());
@@ -113,8 +114,7 @@ bool readSprite(const fs::path& svg, const fs::path& png, SpriteImage* sprite, s
         if (sprite->border[0] + sprite->border[2] > sprite->width ||
             sprite->border[1] + sprite->border[3] > sprite->height)
             return fail(error, where + ": data-border=\"" + b.value() + "\" is wider or taller than the " +
-                                   std::to_string(sprite->width) + " x " + std::to_string(sprite->height) +
-                                   " picture");
+                                   std::to_string(sprite->width) + " x " + std::to_string(sprite->height) + " picture");
     }
     if (pugi::xml_attribute p = root.attribute("data-pivot"))
         if (!parsePivot(p.value(), sprite->pivot))
@@ -123,14 +123,14 @@ bool readSprite(const fs::path& svg, const fs::path& png, SpriteImage* sprite, s
     std::string bytes;
     if (!readFile(png, &bytes))
         return fail(error, png.string() + ": missing (the picture rendered from " + svg.filename().string() + ")");
-    engine::ImageDecodeResult decoded = engine::DecodeImage(
-        {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, png.filename().string());
+    engine::ImageDecodeResult decoded =
+        engine::DecodeImage({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, png.filename().string());
     if (!decoded.success) return fail(error, png.string() + ": " + decoded.error);
     const engine::Texture2D& t = *decoded.texture;
     if (t.width() != sprite->width || t.height() != sprite->height)
         return fail(error, png.string() + ": is " + std::to_string(t.width()) + " x " + std::to_string(t.height()) +
-                               ", but " + svg.filename().string() + " says " + std::to_string(sprite->width) +
-                               " x " + std::to_string(sprite->height));
+                               ", but " + svg.filename().string() + " says " + std::to_string(sprite->width) + " x " +
+                               std::to_string(sprite->height));
     // The decoder keeps rows bottom-up; the atlas picture is written top row first.
     const size_t row = static_cast<size_t>(t.width()) * 4;
     sprite->rgba.resize(t.pixels().size());

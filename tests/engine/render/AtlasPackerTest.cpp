@@ -198,15 +198,13 @@ TEST_F(AtlasPackerTest, RefusesABadInputNamingItsFileAndTheReason) {
     };
     const Rgba red{255, 0, 0, 255};
     const std::vector<Case> cases = {
-        {"border wider than the picture",
-         [&] { addSprite("x", 40, 20, "data-border=\"30 0 11 0\"", red); }, "x.svg",
+        {"border wider than the picture", [&] { addSprite("x", 40, 20, "data-border=\"30 0 11 0\"", red); }, "x.svg",
          "wider or taller than the 40 x 20 picture"},
-        {"border of three numbers", [&] { addSprite("x", 40, 20, "data-border=\"1 2 3\"", red); },
-         "x.svg", "not four whole pixel counts"},
-        {"negative border", [&] { addSprite("x", 40, 20, "data-border=\"1 -2 3 4\"", red); },
-         "x.svg", "not four whole pixel counts"},
-        {"pivot outside the sprite", [&] { addSprite("x", 40, 20, "data-pivot=\"2 0\"", red); },
-         "x.svg", "data-pivot"},
+        {"border of three numbers", [&] { addSprite("x", 40, 20, "data-border=\"1 2 3\"", red); }, "x.svg",
+         "not four whole pixel counts"},
+        {"negative border", [&] { addSprite("x", 40, 20, "data-border=\"1 -2 3 4\"", red); }, "x.svg",
+         "not four whole pixel counts"},
+        {"pivot outside the sprite", [&] { addSprite("x", 40, 20, "data-pivot=\"2 0\"", red); }, "x.svg", "data-pivot"},
         {"no picture rendered",
          [&] {
              addSprite("x", 40, 20, "", red);
@@ -219,10 +217,12 @@ TEST_F(AtlasPackerTest, RefusesABadInputNamingItsFileAndTheReason) {
              writePng("x", 10, 10, red);
          },
          "x.png", "is 10 x 10, but x.svg says 40 x 20"},
-        {"renders nothing", [&] { addSprite("x", 40, 20, "", {255, 255, 255, 0}); }, "x.svg",
-         "renders nothing"},
-        {"name not lower case", [&] { addSprite("Big", 40, 20, "", red); }, "Big.svg",
-         "lower-case letters"},
+        {"renders nothing",
+         [&] {
+             addSprite("x", 40, 20, "", {255, 255, 255, 0});
+         },
+         "x.svg", "renders nothing"},
+        {"name not lower case", [&] { addSprite("Big", 40, 20, "", red); }, "Big.svg", "lower-case letters"},
         {"not an SVG",
          [&] {
              addSprite("x", 40, 20, "", red);

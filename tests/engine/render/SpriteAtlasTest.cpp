@@ -140,9 +140,9 @@ TEST(SpriteAtlasTest, SpriteReferencesNameAnAtlasInsideTheFolder) {
         << error;
     EXPECT_EQ(ref.atlas, "UI/Kit");
     EXPECT_EQ(ref.sprite, "btn_primary");
-    for (const char* bad : {R"({"atlas": "UI/Kit"})", R"({"atlas": "/etc/x", "sprite": "a"})",
-                            R"({"atlas": "UI/../..", "sprite": "a"})", R"({"atlas": "UI/Kit", "sprite": ""})", "[1]",
-                            "{"}) {
+    for (const char* bad :
+         {R"({"atlas": "UI/Kit"})", R"({"atlas": "/etc/x", "sprite": "a"})", R"({"atlas": "UI/../..", "sprite": "a"})",
+          R"({"atlas": "UI/Kit", "sprite": ""})", "[1]", "{"}) {
         error.clear();
         EXPECT_FALSE(ParseSpriteReference(bad, "x.sprite.json", &ref, &error)) << bad;
         EXPECT_NE(error.find("x.sprite.json"), std::string::npos) << bad << ": " << error;
