@@ -42,7 +42,7 @@ bool IsInUse(const Object& asset, long owners) {
 }
 
 bool AssetScope::Holds(const std::string& path, const AssetKind* kind) const {
-    if (!kind) return Exists(path + kTemplateExtension);
+    if (!kind) return Exists(path + kTemplateExtension) || Exists(path + kCookedTemplateExtension);
     for (const auto& ext : kind->extensions)
         if (Exists(path + ext)) return true;
     return false;
@@ -109,7 +109,8 @@ GameObject* AssetScope::LoadTemplate(const std::string& path, bool useFallback, 
         if (GameObject* go = it->second.get()) return go;
         templates_.erase(it);
     }
-    const std::string file = path + kTemplateExtension;
+    std::string file = path + kCookedTemplateExtension;
+    if (!Exists(file)) file = path + kTemplateExtension;
     if (!Exists(file)) {
         if (useFallback && fallback()) return fallback()->LoadTemplate(path, false, error);
         if (error) *error = "there is no template '" + path + "' (" + Describe(file) + ")";
@@ -134,7 +135,7 @@ GameObject* AssetScope::LoadTemplate(const std::string& path, bool useFallback, 
     if (templateChain.depth == 0) templateChain.deepest.clear();
     loadingTemplates_.insert(path);
     ++templateChain.depth;
-    GameObject* root = BuildTemplateFile(bytes, name, this, error);
+    GameObject* root = BuildTemplateFile(std::move(bytes), name, this, error);
     --templateChain.depth;
     loadingTemplates_.erase(path);
     if (!root && templateChain.depth == 0 && !templateChain.deepest.empty()) {
