@@ -40,14 +40,10 @@ struct SceneLocation {
 
     bool ReadBytes(std::string* bytes, std::string* error) const {
         if (archive) return archive->Read(file, bytes, error);
-        std::ifstream in(diskPath, std::ios::binary);
-        std::ostringstream s;
-        if (in) s << in.rdbuf();
-        if (!in || in.bad()) {
+        if (!ReadWholeFile(diskPath, bytes)) {
             if (error) *error = describe + ": the file cannot be read";
             return false;
         }
-        *bytes = std::move(s).str();
         return true;
     }
 };

@@ -1,5 +1,8 @@
 #include "engine/resources/detail/AssetScope.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -201,19 +204,28 @@ bool FolderScope::Exists(const std::string& file) const {
     return !root_.empty() && std::filesystem::is_regular_file(root_ + "/" + file, ec);
 }
 
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+    // Sized once and read in one call: level music is a megabyte, and a string stream would copy
+    // it through buffers that grow as they go.
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    struct stat st {};
+    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    const off_t size = ok ? st.st_size : -1;
+    ok = ok && size >= 0;
+    if (ok) {
+        bytes->resize(static_cast<size_t>(size));
+        ok = std::fread(bytes->data(), 1, bytes->size(), f) == bytes->size() && std::fgetc(f) == EOF;
+    }
+    std::fclose(f);
+    return ok;
+}
+
 bool FolderScope::Read(const std::string& file, std::string* bytes, std::string* error) const {
-    std::ifstream in(root_ + "/" + file, std::ios::binary);
-    if (!in) {
+    if (!ReadWholeFile(root_ + "/" + file, bytes)) {
         if (error) *error = file + ": the file cannot be read";
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        if (error) *error = file + ": the file cannot be read";
-        return false;
-    }
-    *bytes = std::move(s).str();
     return true;
 }
 

@@ -27,6 +27,9 @@ inline constexpr const char* kSceneExtension = ".scene.json";
 inline constexpr const char* kCookedTemplateExtension = ".template.cooked";
 inline constexpr const char* kCookedSceneExtension = ".scene.cooked";
 
+/// Reads a whole file into `bytes`; false when it cannot be opened or read to its end.
+bool ReadWholeFile(const std::string& path, std::string* bytes);
+
 /// A resource path is relative, '/'-separated, with no empty, "." or ".." parts: outside data
 /// (bundles from the network) must not name files outside the folder it was given.
 bool IsValidResourcePath(std::string_view path);
