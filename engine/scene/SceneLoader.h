@@ -12,9 +12,9 @@
 // is not done, so headless runs and tests take the same frames every time (progress 0.5 after the
 // first frame). With SetOverlapFrames(true) (windowed runs) frames go on while the worker works,
 // progress follows it (0.1 reading, 0.4 parsing, 0.8 parsed), and the objects are built at the
-// first frame's pump after the call that finds the worker done. With `allowSceneActivation` the scene then replaces the current one (Single) or joins it
-// (Additive) in the same pump: Awake and OnEnable run, sceneLoaded is emitted, progress is 1 and
-// the completed callbacks run. Loads activate in the order they were started.
+// first frame's pump after the call that finds the worker done. With `allowSceneActivation` the scene then replaces the
+// current one (Single) or joins it (Additive) in the same pump: Awake and OnEnable run, sceneLoaded is emitted,
+// progress is 1 and the completed callbacks run. Loads activate in the order they were started.
 
 #include <functional>
 #include <memory>

@@ -213,13 +213,15 @@ bool CookedDocument::Open(std::string bytes, const std::string& fileName, int ma
             }
             if (first <= i || first + count > nodeCount) return fail(at("children out of range"));
             if (depth[i] + 1 > static_cast<uint64_t>(maxDepth))
-                return fail("node " + std::to_string(i) + ": nested deeper than " + std::to_string(maxDepth) + " levels");
+                return fail("node " + std::to_string(i) + ": nested deeper than " + std::to_string(maxDepth) +
+                            " levels");
             const bool object = node.kind == Kind::Object;
             for (uint64_t c = first; c < first + count; ++c) {
                 if (parented[c]) return fail("node " + std::to_string(c) + ": has two containers");
                 const uint32_t key = getU32(p + nodesAt + c * kNodeBytes + 4);
                 if (object != (key != kNoKey))
-                    return fail("node " + std::to_string(c) + (object ? ": a member without a name" : ": a named element"));
+                    return fail("node " + std::to_string(c) +
+                                (object ? ": a member without a name" : ": a named element"));
                 parented[c] = true;
                 depth[c] = depth[i] + 1;
             }

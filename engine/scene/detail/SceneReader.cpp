@@ -156,8 +156,7 @@ private:
         // The staging area and the store are inactive, so no hook runs here.
         go->SetActive(active);
         if (auto it = j.find("tag"); it != j.end()) {
-            if (!it->is_string() || str(*it).empty())
-                return Fail(child(ptr, "tag"), "expected a non-empty string");
+            if (!it->is_string() || str(*it).empty()) return Fail(child(ptr, "tag"), "expected a non-empty string");
             go->set_tag(it->template get<std::string>());
         }
         if (auto it = j.find("layer"); it != j.end()) {
@@ -328,7 +327,9 @@ private:
     bool ReadColor(const V& j, const std::string& ptr, Color* out) {
         if (j.is_string()) {
             auto c = Color::ParseHtmlString(str(j));
-            if (!c) return Fail(ptr, "expected a colour such as \"#FFB031\", found \"" + j.template get<std::string>() + "\"");
+            if (!c)
+                return Fail(ptr,
+                            "expected a colour such as \"#FFB031\", found \"" + j.template get<std::string>() + "\"");
             *out = *c;
             return true;
         }

@@ -63,8 +63,7 @@ std::string difference(const Json& j, const CookedValue& v, const std::string& p
         return j.get<uint64_t>() == v.get<uint64_t>() ? "" : ptr + ": " + j.dump() + " vs " + v.dump();
     case CookedValue::Kind::Float:
         return j.get<double>() == v.get<double>() ? "" : ptr + ": " + j.dump() + " vs " + v.dump();
-    case CookedValue::Kind::String:
-        return j.get_ref<const std::string&>() == v.str() ? "" : ptr + ": string differs";
+    case CookedValue::Kind::String: return j.get_ref<const std::string&>() == v.str() ? "" : ptr + ": string differs";
     case CookedValue::Kind::Array:
         if (j.size() != v.size()) return ptr + ": size differs";
         for (size_t i = 0; i < j.size(); ++i)
@@ -213,8 +212,16 @@ TEST(CookedDocumentTest, MalformedTablesAndNodesAreRefusedWithTheirPlace) {
     const Case cases[] = {
         {"other version", [](RawDocument& d) { d.version = 2; }, "unsupported version 2"},
         {"no nodes", [](RawDocument& d) { d.nodes.clear(); }, "no document value"},
-        {"string past the text", [](RawDocument& d) { d.table[0] = {3, 7}; }, "string 0 lies outside the text"},
-        {"huge string offset", [](RawDocument& d) { d.table[0] = {0xFFFFFFFFu, 0xFFFFFFFFu}; }, "outside the text"},
+        {"string past the text",
+         [](RawDocument& d) {
+             d.table[0] = {3, 7};
+         },
+         "string 0 lies outside the text"},
+        {"huge string offset",
+         [](RawDocument& d) {
+             d.table[0] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+         },
+         "outside the text"},
         {"unknown kind", [](RawDocument& d) { d.nodes[1].kind = 42; }, "node 1: unknown kind"},
         {"key out of range", [](RawDocument& d) { d.nodes[1].key = 5; }, "node 1: key out of range"},
         {"children past the end", [](RawDocument& d) { d.nodes[0].payload = RawDocument::children(1, 2); },
@@ -245,11 +252,21 @@ TEST(CookedDocumentTest, MalformedTablesAndNodesAreRefusedWithTheirPlace) {
              d.nodes[1] = {kString, 0, 9};
          },
          "node 1: string out of range"},
-        {"not a number", [](RawDocument& d) { d.nodes[1] = {kFloat, 0, 0x7FF8000000000000ull}; },
+        {"not a number",
+         [](RawDocument& d) {
+             d.nodes[1] = {kFloat, 0, 0x7FF8000000000000ull};
+         },
          "node 1: a number JSON cannot hold"},
-        {"infinity", [](RawDocument& d) { d.nodes[1] = {kFloat, 0, 0x7FF0000000000000ull}; },
+        {"infinity",
+         [](RawDocument& d) {
+             d.nodes[1] = {kFloat, 0, 0x7FF0000000000000ull};
+         },
          "a number JSON cannot hold"},
-        {"payload on null", [](RawDocument& d) { d.nodes[1] = {kNull, 0, 1}; }, "node 1: unexpected payload"},
+        {"payload on null",
+         [](RawDocument& d) {
+             d.nodes[1] = {kNull, 0, 1};
+         },
+         "node 1: unexpected payload"},
         {"a named document", [](RawDocument& d) { d.nodes[0].key = 0; }, "the document value has a name"},
     };
     for (const Case& c : cases) {
