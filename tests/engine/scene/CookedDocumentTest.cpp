@@ -222,6 +222,19 @@ TEST(CookedDocumentTest, MalformedTablesAndNodesAreRefusedWithTheirPlace) {
              d.table[0] = {0xFFFFFFFFu, 0xFFFFFFFFu};
          },
          "outside the text"},
+        {"a string that is not UTF-8",
+         [](RawDocument& d) {
+             d.text = "obj\xC0\x80ts";  // an overlong NUL
+         },
+         "string 0 is not UTF-8"},
+        {"a surrogate in UTF-8",
+         [](RawDocument& d) {
+             d.text =
+                 "ob\xED\xA0\x80"
+                 "ct";
+         },
+         "string 0 is not UTF-8"},
+        {"a cut sequence", [](RawDocument& d) { d.text = "object\xE2"; }, "string 0 is not UTF-8"},
         {"unknown kind", [](RawDocument& d) { d.nodes[1].kind = 42; }, "node 1: unknown kind"},
         {"key out of range", [](RawDocument& d) { d.nodes[1].key = 5; }, "node 1: key out of range"},
         {"children past the end", [](RawDocument& d) { d.nodes[0].payload = RawDocument::children(1, 2); },
