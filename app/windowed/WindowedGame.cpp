@@ -146,8 +146,9 @@ int RunWindowedHere(const Options& o, bool offscreen) {
         return kExitFailed;
     }
     StartGame();
-    // Frames keep drawing while a level's file is read and parsed.
-    engine::SceneLoader::SetOverlapFrames(true);
+    // Played by someone: frames keep drawing while a level's file is read and parsed. A run of a
+    // given number of frames (pictures, frame times) takes the same frames to load every time.
+    engine::SceneLoader::SetOverlapFrames(o.frames == 0);
     game::AudioManager* audio = game::AudioManager::Instance();
     audio->turnBGM = game::PlayerLocalData::GetOpenBGM();
     audio->turnSound = game::PlayerLocalData::GetOpenSound();
