@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "engine/core/GameObject.h"
@@ -13,9 +15,14 @@
 #include "game/gameplay/HeadlessDemo.h"
 #include "game/toolkit/common/SDKManager.h"
 #include "game/toolkit/download/FetchCommand.h"
-#include "platform/sdl/SdlImage.h"
 
 namespace app {
+
+bool IsScreenshotFile(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
+}
 
 std::string CheckOptions(const Options& o) {
     if (o.frames < 0) return "--frames must be 0 or more";
@@ -24,7 +31,7 @@ std::string CheckOptions(const Options& o) {
         // Without a frame count the run ends only when the player quits, and a window nobody sees
         // (offscreen) would never end.
         if (o.frames <= 0) return "--screenshot needs --frames N (N > 0): the picture is the last of N frames";
-        if (platform::SdlImage::FormatOf(o.screenshot) == platform::SdlImage::FileFormat::Unknown)
+        if (!IsScreenshotFile(o.screenshot))
             return "--screenshot writes .png, .jpg or .jpeg files, not \"" + o.screenshot + "\"";
     }
     if (o.reportFrameTimes && o.frames > 0 && o.frames <= kFrameTimesWarmUp)

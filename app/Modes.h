@@ -33,6 +33,10 @@ struct Options {
     bool reportFrameTimes = false;
 };
 
+/// True for the picture files --screenshot writes (.png, .jpg, .jpeg, in any case); the SDL
+/// platform writes them by the same rule.
+bool IsScreenshotFile(const std::string& path);
+
 /// Why the options cannot run together ("" when they can): what no mode could honour, checked
 /// before anything starts.
 std::string CheckOptions(const Options& options);
@@ -46,7 +50,8 @@ int RunPrintRecord(const Options& options);
 int RunFetchCommand(const Options& options);
 /// Plays a level without a window (the headless demo).
 int RunHeadless(const Options& options);
-/// Plays a level in a window, or on SDL's offscreen driver (no display needed).
+/// Plays a level in a window, or on SDL's offscreen driver (no display needed): opens the windowed
+/// module (WindowedModule.h) and runs there; kExitFailed when it cannot be opened.
 int RunWindowed(const Options& options, bool offscreen);
 /// Frames --frame-times leaves out at the start: the level's loading and the first uploads of
 /// meshes and textures, which are not what a frame of play costs.

@@ -11,10 +11,9 @@ namespace engine {
 
 namespace detail {
 
-GameObject* BuildTemplateFile(std::string_view bytes, const std::string& fileName, AssetScope* scope,
-                              std::string* error) {
-    Json doc;
-    if (!ParseDocument(bytes, fileName, &doc, error)) return nullptr;
+GameObject* BuildTemplateFile(std::string bytes, const std::string& fileName, AssetScope* scope, std::string* error) {
+    ParsedDocument doc;
+    if (!ParseAnyDocument(std::move(bytes), fileName, &doc, error)) return nullptr;
     return BuildTemplate(doc, fileName, scope, error);
 }
 
@@ -26,9 +25,9 @@ SceneFileResult SceneFile::LoadScene(std::string_view text, const std::string& f
         r.error = fileName + ": the target scene is not loaded";
         return r;
     }
-    detail::Json doc;
+    detail::ParsedDocument doc;
     detail::StagedScene staged;
-    if (!detail::ParseDocument(text, fileName, &doc, &r.error) ||
+    if (!detail::ParseAnyDocument(std::string(text), fileName, &doc, &r.error) ||
         !detail::BuildScene(doc, fileName, &detail::ResourceSystem::Get().folder(), &staged, &r.error))
         return r;
     staged.CommitTo(scene);

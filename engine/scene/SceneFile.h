@@ -6,6 +6,11 @@
 //   SceneList.json; bundle scenes anywhere in the bundle); a template is "<path>.template.json",
 //   loaded by Resources::Load<GameObject>("<path>") or a bundle's LoadAsset<GameObject>. Both
 //   files have the same shape; a template holds exactly one top-level object.
+//   The build cooks each file of the resources folder into a binary form beside it
+//   ("<Name>.scene.cooked", "<path>.template.cooked"; detail/CookedDocument.h) holding the same
+//   values; a folder file with a cooked sibling loads from that. Every loader takes either form and
+//   tells them apart by the bytes (the cooked header), never by the name, and both forms give the
+//   same objects and the same errors (with JSON pointers into the source's structure).
 //
 // Document
 //   {
@@ -93,8 +98,9 @@ struct SceneFileResult {
 
 class SceneFile {
 public:
-    /// Builds a scene document's objects as roots of `scene` and activates them. `fileName` names
-    /// the document in messages; templates and assets it refers to come from the resources folder.
+    /// Builds a scene document's objects (JSON text or cooked bytes) as roots of `scene` and
+    /// activates them. `fileName` names the document in messages; templates and assets it refers
+    /// to come from the resources folder.
     static SceneFileResult LoadScene(std::string_view text, const std::string& fileName, Scene* scene);
     /// The same for a file on disk (named in messages by its path).
     static SceneFileResult LoadSceneFromFile(const std::string& path, Scene* scene);

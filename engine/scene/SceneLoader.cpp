@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -39,14 +40,10 @@ struct SceneLocation {
 
     bool ReadBytes(std::string* bytes, std::string* error) const {
         if (archive) return archive->Read(file, bytes, error);
-        std::ifstream in(diskPath, std::ios::binary);
-        std::ostringstream s;
-        if (in) s << in.rdbuf();
-        if (!in || in.bad()) {
+        if (!ReadWholeFile(diskPath, bytes)) {
             if (error) *error = describe + ": the file cannot be read";
             return false;
         }
-        *bytes = std::move(s).str();
         return true;
     }
 };
@@ -129,9 +126,9 @@ public:
             return false;
         }
         std::string bytes;
-        Json doc;
+        ParsedDocument doc;
         prepared_ = std::make_unique<StagedScene>();
-        if (!loc.ReadBytes(&bytes, error) || !ParseDocument(bytes, loc.describe, &doc, error) ||
+        if (!loc.ReadBytes(&bytes, error) || !ParseAnyDocument(std::move(bytes), loc.describe, &doc, error) ||
             !BuildScene(doc, loc.describe, loc.scope, prepared_.get(), error)) {
             prepared_.reset();
             return false;
@@ -157,9 +154,9 @@ public:
             return false;
         }
         std::string bytes;
-        Json doc;
+        ParsedDocument doc;
         StagedScene staged;
-        if (!loc.ReadBytes(&bytes, error) || !ParseDocument(bytes, loc.describe, &doc, error) ||
+        if (!loc.ReadBytes(&bytes, error) || !ParseAnyDocument(std::move(bytes), loc.describe, &doc, error) ||
             !BuildScene(doc, loc.describe, loc.scope, &staged, error))
             return false;
         staged.CommitTo(scene);
@@ -175,7 +172,8 @@ public:
         for (size_t i = 0; i < list.size(); ++i) {
             if (list[i].name != name && list[i].path != name) continue;
             FolderScope& folder = system.folder();
-            loc.file = list[i].path + kSceneExtension;
+            loc.file = list[i].path + kCookedSceneExtension;
+            if (!folder.Exists(loc.file)) loc.file = list[i].path + kSceneExtension;
             if (!folder.Exists(loc.file)) continue;
             loc.found = true;
             loc.buildIndex = static_cast<int>(i);
@@ -228,6 +226,11 @@ private:
     SceneLocation pendingLocation_;
 };
 
+std::function<void(WorkerStep)>& workerGate() {
+    static std::function<void(WorkerStep)> gate;
+    return gate;
+}
+
 /// One asynchronous load.
 struct SceneLoadJob {
     std::shared_ptr<AsyncOperation> op;
@@ -239,14 +242,21 @@ struct SceneLoadJob {
     SceneLocation location;
 
     std::thread worker;
-    // Written by the worker; read after join.
-    Json doc;
+    // Written by the worker before it sets `workerDone` (release); read after seeing it set.
+    ParsedDocument doc;
     bool parsed = false;
     std::string workerError;
+    std::atomic<bool> workerDone{false};
+    /// How far the worker is: kWorkerReading, kWorkerParsing, kWorkerParsed.
+    std::atomic<float> workerProgress{0.0f};
 
     StagedScene staged;
     bool isStaged = false;
     bool done = false;
+
+    static constexpr float kWorkerReading = 0.1f;
+    static constexpr float kWorkerParsing = 0.4f;
+    static constexpr float kWorkerParsed = 0.8f;
 
     ~SceneLoadJob() {
         if (worker.joinable()) worker.join();
@@ -257,12 +267,24 @@ struct SceneLoadJob {
     }
 
     void StartWorker() {
-        worker = std::thread([this] {
+        std::function<void(WorkerStep)> gate = workerGate();
+        worker = std::thread([this, gate] {
+            if (gate) gate(WorkerStep::BeforeRead);
+            workerProgress.store(kWorkerReading, std::memory_order_relaxed);
             std::string bytes;
-            parsed =
-                location.ReadBytes(&bytes, &workerError) && ParseDocument(bytes, location.describe, &doc, &workerError);
+            bool ok = location.ReadBytes(&bytes, &workerError);
+            if (ok) {
+                workerProgress.store(kWorkerParsing, std::memory_order_relaxed);
+                if (gate) gate(WorkerStep::BeforeParse);
+                ok = ParseAnyDocument(std::move(bytes), location.describe, &doc, &workerError);
+            }
+            parsed = ok;
+            workerProgress.store(kWorkerParsed, std::memory_order_relaxed);
+            workerDone.store(true, std::memory_order_release);
         });
     }
+
+    bool WorkerDone() const { return viaOtherSource || workerDone.load(std::memory_order_acquire); }
 
     /// The objects built, inactive and outside every scene.
     bool Stage() {
@@ -273,7 +295,7 @@ struct SceneLoadJob {
             return Fail("the bundle holding '" + name + "' was unloaded before the scene was loaded");
         std::string error;
         if (!BuildScene(doc, location.describe, location.scope, &staged, &error)) return Fail(error);
-        doc = Json();
+        doc = ParsedDocument();
         return true;
     }
 
@@ -300,13 +322,25 @@ public:
     std::shared_ptr<SceneFileSource> source = std::make_shared<SceneFileSource>();
     std::deque<std::unique_ptr<SceneLoadJob>> jobs;
     uint64_t pumps = 0;
+    bool overlapFrames = false;
 
     void Pump() override {
         ++pumps;
         for (size_t i = 0; i < jobs.size(); ++i) {
             SceneLoadJob& job = *jobs[i];
             if (job.done || job.isStaged) continue;
-            if (pumps >= job.startPump + 2) {
+            if (overlapFrames) {
+                // Frames go on while the worker reads and parses; the objects are built at the first
+                // pump that finds it done (never in the call that started the load).
+                if (pumps >= job.startPump + 1 && job.WorkerDone()) {
+                    if (job.Stage()) {
+                        job.isStaged = true;
+                        job.SetProgress(0.9f);
+                    }
+                } else {
+                    job.SetProgress(job.workerProgress.load(std::memory_order_relaxed));
+                }
+            } else if (pumps >= job.startPump + 2) {
                 if (job.Stage()) {
                     job.isStaged = true;
                     job.SetProgress(0.9f);
@@ -328,6 +362,7 @@ public:
     void Reset() override {
         jobs.clear();
         pumps = 0;
+        overlapFrames = false;
     }
 
 private:
@@ -389,6 +424,12 @@ void AsyncOperation::Finish(Scene* scene, std::string error) {
 }
 
 // --- SceneLoader ---------------------------------------------------------------------------
+
+void SceneLoader::SetOverlapFrames(bool overlap) { detail::LoaderSystem::Get().overlapFrames = overlap; }
+
+bool SceneLoader::overlapFrames() { return detail::LoaderSystem::Get().overlapFrames; }
+
+void detail::SetSceneLoadWorkerGate(std::function<void(WorkerStep)> gate) { workerGate() = std::move(gate); }
 
 void SceneLoader::Install() {
     auto& loader = detail::LoaderSystem::Get();

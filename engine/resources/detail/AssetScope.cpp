@@ -1,5 +1,8 @@
 #include "engine/resources/detail/AssetScope.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,7 +45,7 @@ bool IsInUse(const Object& asset, long owners) {
 }
 
 bool AssetScope::Holds(const std::string& path, const AssetKind* kind) const {
-    if (!kind) return Exists(path + kTemplateExtension);
+    if (!kind) return Exists(path + kTemplateExtension) || Exists(path + kCookedTemplateExtension);
     for (const auto& ext : kind->extensions)
         if (Exists(path + ext)) return true;
     return false;
@@ -109,7 +112,8 @@ GameObject* AssetScope::LoadTemplate(const std::string& path, bool useFallback, 
         if (GameObject* go = it->second.get()) return go;
         templates_.erase(it);
     }
-    const std::string file = path + kTemplateExtension;
+    std::string file = path + kCookedTemplateExtension;
+    if (!Exists(file)) file = path + kTemplateExtension;
     if (!Exists(file)) {
         if (useFallback && fallback()) return fallback()->LoadTemplate(path, false, error);
         if (error) *error = "there is no template '" + path + "' (" + Describe(file) + ")";
@@ -134,7 +138,7 @@ GameObject* AssetScope::LoadTemplate(const std::string& path, bool useFallback, 
     if (templateChain.depth == 0) templateChain.deepest.clear();
     loadingTemplates_.insert(path);
     ++templateChain.depth;
-    GameObject* root = BuildTemplateFile(bytes, name, this, error);
+    GameObject* root = BuildTemplateFile(std::move(bytes), name, this, error);
     --templateChain.depth;
     loadingTemplates_.erase(path);
     if (!root && templateChain.depth == 0 && !templateChain.deepest.empty()) {
@@ -200,19 +204,28 @@ bool FolderScope::Exists(const std::string& file) const {
     return !root_.empty() && std::filesystem::is_regular_file(root_ + "/" + file, ec);
 }
 
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+    // Sized once and read in one call: level music is a megabyte, and a string stream would copy
+    // it through buffers that grow as they go.
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    struct stat st {};
+    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    const off_t size = ok ? st.st_size : -1;
+    ok = ok && size >= 0;
+    if (ok) {
+        bytes->resize(static_cast<size_t>(size));
+        ok = std::fread(bytes->data(), 1, bytes->size(), f) == bytes->size() && std::fgetc(f) == EOF;
+    }
+    std::fclose(f);
+    return ok;
+}
+
 bool FolderScope::Read(const std::string& file, std::string* bytes, std::string* error) const {
-    std::ifstream in(root_ + "/" + file, std::ios::binary);
-    if (!in) {
+    if (!ReadWholeFile(root_ + "/" + file, bytes)) {
         if (error) *error = file + ": the file cannot be read";
         return false;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        if (error) *error = file + ": the file cannot be read";
-        return false;
-    }
-    *bytes = std::move(s).str();
     return true;
 }
 

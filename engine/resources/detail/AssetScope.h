@@ -22,6 +22,13 @@ namespace engine::detail {
 /// File name suffixes of the two object-tree formats.
 inline constexpr const char* kTemplateExtension = ".template.json";
 inline constexpr const char* kSceneExtension = ".scene.json";
+/// The cooked forms the build writes beside them (engine/scene/detail/CookedDocument.h); a folder
+/// that has one loads it instead of the JSON. Either file is read by its first bytes, not its name.
+inline constexpr const char* kCookedTemplateExtension = ".template.cooked";
+inline constexpr const char* kCookedSceneExtension = ".scene.cooked";
+
+/// Reads a whole file into `bytes`; false when it cannot be opened or read to its end.
+bool ReadWholeFile(const std::string& path, std::string* bytes);
 
 /// A resource path is relative, '/'-separated, with no empty, "." or ".." parts: outside data
 /// (bundles from the network) must not name files outside the folder it was given.
@@ -32,12 +39,11 @@ bool IsValidResourcePath(std::string_view path);
 bool IsInUse(const Object& asset, long owners);
 
 class AssetScope;
-/// Parses a template file and builds its one object under the template store, loading what it refers
+/// Parses a template file (JSON or cooked) and builds its one object under the template store, loading what it refers
 /// to from `scope`; nullptr with `*error` (naming `fileName` and the place) on failure. The object-tree
 /// reader implements it (engine/scene/SceneFile.cpp): the resources hand it the bytes and never
 /// include the scene code, which in turn loads its references through the resources.
-GameObject* BuildTemplateFile(std::string_view bytes, const std::string& fileName, AssetScope* scope,
-                              std::string* error);
+GameObject* BuildTemplateFile(std::string bytes, const std::string& fileName, AssetScope* scope, std::string* error);
 
 class AssetScope {
 public:

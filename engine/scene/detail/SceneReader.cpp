@@ -4,9 +4,14 @@
 //
 // Two passes: the objects and their components first, so that references may point at objects
 // later in the file; then the fields, references included.
+//
+// One reader serves both forms of a document: `V` is the JSON value type or a cooked document's
+// value, which answers the same questions, so a cooked file is read exactly as its JSON source.
 
 #include <cfloat>
 #include <cmath>
+#include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 #include "engine/core/Debug.h"
@@ -15,8 +20,10 @@
 #include "engine/core/Transform.h"
 #include "engine/reflect/ComponentRegistry.h"
 #include "engine/resources/AssetKinds.h"
+#include "engine/resources/ResourceLimits.h"
 #include "engine/resources/detail/AssetScope.h"
 #include "engine/resources/detail/ResourceSystem.h"
+#include "engine/scene/detail/CookedDocument.h"
 #include "engine/scene/detail/SceneDocument.h"
 
 namespace engine::detail {
@@ -43,21 +50,25 @@ std::string escapePointer(std::string_view key) {
 std::string child(const std::string& ptr, std::string_view key) { return ptr + "/" + escapePointer(key); }
 std::string child(const std::string& ptr, size_t index) { return ptr + "/" + std::to_string(index); }
 
-std::string typeOf(const Json& j) {
-    switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    default: return "an unexpected value";
-    }
+template <class V> std::string typeOf(const V& j) {
+    if (j.is_null()) return "null";
+    if (j.is_boolean()) return "a boolean";
+    if (j.is_number()) return "a number";
+    if (j.is_string()) return "a string";
+    if (j.is_array()) return "an array";
+    if (j.is_object()) return "an object";
+    return "an unexpected value";
 }
 
-class Reader {
+/// A value kept past the loop that found it: a pointer into a JSON tree, a cooked value itself.
+template <class V> using Held = std::conditional_t<std::is_same_v<V, Json>, const Json*, std::optional<V>>;
+inline const Json* hold(const Json& j) { return &j; }
+inline std::optional<CookedValue> hold(const CookedValue& v) { return v; }
+
+inline std::string_view str(const Json& j) { return j.get_ref<const std::string&>(); }
+inline std::string_view str(const CookedValue& v) { return v.str(); }
+
+template <class V> class Reader {
 public:
     Reader(const std::string& fileName, AssetScope* scope, bool isTemplate)
         : fileName_(fileName), scope_(scope), isTemplate_(isTemplate) {}
@@ -67,11 +78,11 @@ public:
     std::vector<bool>& activeFlags() { return active_; }
 
     /// Reads the document's objects under `parent` (the staging area or the template store).
-    bool Read(const Json& doc, Transform* parent) {
+    bool Read(const V& doc, Transform* parent) {
         if (!doc.is_object()) return Fail("", "expected an object with an \"objects\" array, found " + typeOf(doc));
         for (auto it = doc.begin(); it != doc.end(); ++it) {
             if (it.key() == "version") {
-                if (!it->is_number_integer() || it->get<int64_t>() != kDocumentVersion)
+                if (!it->is_number_integer() || it->template get<int64_t>() != kDocumentVersion)
                     return Fail("/version", "unsupported version (this engine reads version 1)");
             } else if (it.key() != "objects") {
                 return Fail(child("", it.key()), "unknown key (a document has \"version\" and \"objects\")");
@@ -101,7 +112,7 @@ private:
     struct Pending {
         Component* component;
         const ComponentType* type;
-        const Json* fields;
+        Held<V> fields;
         std::string ptr;
     };
 
@@ -113,7 +124,7 @@ private:
     // --- objects ---------------------------------------------------------------------------
 
     /// `*out` is set as soon as the object exists, so the caller can destroy it on failure.
-    bool ReadObject(const Json& j, const std::string& ptr, Transform* parent, int depth, GameObject** out,
+    bool ReadObject(const V& j, const std::string& ptr, Transform* parent, int depth, GameObject** out,
                     bool* activeOut) {
         if (depth > kMaxDepth)
             return Fail(ptr, "objects are nested deeper than " + std::to_string(kMaxDepth) + " levels");
@@ -131,7 +142,7 @@ private:
         std::string name = "GameObject";
         if (auto it = j.find("name"); it != j.end()) {
             if (!it->is_string()) return Fail(child(ptr, "name"), "expected a string, found " + typeOf(*it));
-            name = it->get<std::string>();
+            name = it->template get<std::string>();
         }
         GameObject* go = GameObject::Create(name, parent);
         *out = go;
@@ -139,24 +150,23 @@ private:
         bool active = true;
         if (auto it = j.find("active"); it != j.end()) {
             if (!it->is_boolean()) return Fail(child(ptr, "active"), "expected true or false, found " + typeOf(*it));
-            active = it->get<bool>();
+            active = it->template get<bool>();
         }
         *activeOut = active;
         // The staging area and the store are inactive, so no hook runs here.
         go->SetActive(active);
         if (auto it = j.find("tag"); it != j.end()) {
-            if (!it->is_string() || it->get_ref<const std::string&>().empty())
-                return Fail(child(ptr, "tag"), "expected a non-empty string");
-            go->set_tag(it->get<std::string>());
+            if (!it->is_string() || str(*it).empty()) return Fail(child(ptr, "tag"), "expected a non-empty string");
+            go->set_tag(it->template get<std::string>());
         }
         if (auto it = j.find("layer"); it != j.end()) {
-            if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > 31)
+            if (!it->is_number_integer() || it->template get<int64_t>() < 0 || it->template get<int64_t>() > 31)
                 return Fail(child(ptr, "layer"), "expected a layer number from 0 to 31");
-            go->set_layer(static_cast<int>(it->get<int64_t>()));
+            go->set_layer(static_cast<int>(it->template get<int64_t>()));
         }
         if (auto it = j.find("static"); it != j.end()) {
             if (!it->is_boolean()) return Fail(child(ptr, "static"), "expected true or false, found " + typeOf(*it));
-            go->set_isStatic(it->get<bool>());
+            go->set_isStatic(it->template get<bool>());
         }
         if (auto it = j.find("transform"); it != j.end())
             if (!ReadTransform(*it, child(ptr, "transform"), go->transform())) return false;
@@ -175,7 +185,7 @@ private:
         return true;
     }
 
-    bool ReadTransform(const Json& j, const std::string& ptr, Transform* t) {
+    bool ReadTransform(const V& j, const std::string& ptr, Transform* t) {
         if (!j.is_object()) return Fail(ptr, "expected an object with position, rotation and scale");
         for (auto it = j.begin(); it != j.end(); ++it)
             if (it.key() != "position" && it.key() != "rotation" && it.key() != "scale")
@@ -198,11 +208,11 @@ private:
         return true;
     }
 
-    bool ReadComponents(const Json& j, const std::string& ptr, GameObject* go) {
+    bool ReadComponents(const V& j, const std::string& ptr, GameObject* go) {
         if (!j.is_array()) return Fail(ptr, "expected an array of components, found " + typeOf(j));
         ComponentRegistry& registry = ComponentRegistry::Instance();
         for (size_t i = 0; i < j.size(); ++i) {
-            const Json& c = j[i];
+            const auto& c = j[i];
             const std::string cptr = child(ptr, i);
             if (!c.is_object())
                 return Fail(cptr, "expected an object with \"type\" and \"fields\", found " + typeOf(c));
@@ -212,7 +222,7 @@ private:
             auto type = c.find("type");
             if (type == c.end() || !type->is_string())
                 return Fail(child(cptr, "type"), "expected the component's type name");
-            const std::string& typeName = type->get_ref<const std::string&>();
+            const std::string typeName(str(*type));
             if (typeName == "Transform")
                 return Fail(child(cptr, "type"),
                             "the transform is given by the object's \"transform\", not as a component");
@@ -225,15 +235,13 @@ private:
                     return Fail(child(cptr, "enabled"), "expected true or false, found " + typeOf(*it));
                 auto* behaviour = dynamic_cast<Behaviour*>(comp);
                 if (!behaviour) return Fail(child(cptr, "enabled"), "'" + typeName + "' has no enabled flag");
-                behaviour->set_enabled(it->get<bool>());
+                behaviour->set_enabled(it->template get<bool>());
             }
-            const Json* fields = nullptr;
             if (auto it = c.find("fields"); it != c.end()) {
                 if (!it->is_object())
                     return Fail(child(cptr, "fields"), "expected an object of field values, found " + typeOf(*it));
-                fields = &*it;
+                pending_.push_back({comp, ct, hold(*it), child(cptr, "fields")});
             }
-            if (fields) pending_.push_back({comp, ct, fields, child(cptr, "fields")});
         }
         return true;
     }
@@ -248,7 +256,7 @@ private:
                 return Fail(fptr, "unknown field of " + p.type->name +
                                       (known.empty() ? " (it has no fields)" : " (its fields: " + known + ")"));
             }
-            const Json& value = *it;
+            const auto& value = *it;
             bool ok =
                 field->write(*p.component, [&](void* addr) { return ReadValue(*field->type, value, addr, fptr); });
             if (!ok) return false;
@@ -258,13 +266,13 @@ private:
 
     // --- values ----------------------------------------------------------------------------
 
-    bool ReadNumber(const Json& j, const std::string& ptr, double* out) {
+    bool ReadNumber(const V& j, const std::string& ptr, double* out) {
         if (!j.is_number()) return Fail(ptr, "expected a number, found " + typeOf(j));
-        *out = j.get<double>();
+        *out = j.template get<double>();
         return true;
     }
 
-    bool ReadFloat(const Json& j, const std::string& ptr, float* out) {
+    bool ReadFloat(const V& j, const std::string& ptr, float* out) {
         double d = 0;
         if (!ReadNumber(j, ptr, &d)) return false;
         if (std::fabs(d) > FLT_MAX) return Fail(ptr, "the number is out of range for a float");
@@ -273,7 +281,7 @@ private:
     }
 
     /// `n` floats from an array of n numbers or an object with the keys in `names`.
-    bool ReadVector(const Json& j, const std::string& ptr, float* out, size_t n, const char* names) {
+    bool ReadVector(const V& j, const std::string& ptr, float* out, size_t n, const char* names) {
         const std::string expected = "expected " + std::to_string(n) + " numbers ([" +
                                      std::string(n == 2   ? "x, y"
                                                  : n == 3 ? "x, y, z"
@@ -297,7 +305,7 @@ private:
         return Fail(ptr, expected + ", found " + typeOf(j));
     }
 
-    bool ReadQuaternion(const Json& j, const std::string& ptr, Quaternion* out) {
+    bool ReadQuaternion(const V& j, const std::string& ptr, Quaternion* out) {
         const char* expected = "expected Euler angles in degrees [x, y, z] or a quaternion [x, y, z, w]";
         if (j.is_array() && j.size() == 3) {
             Vector3 e;
@@ -316,10 +324,12 @@ private:
         return Fail(ptr, std::string(expected) + ", found " + typeOf(j));
     }
 
-    bool ReadColor(const Json& j, const std::string& ptr, Color* out) {
+    bool ReadColor(const V& j, const std::string& ptr, Color* out) {
         if (j.is_string()) {
-            auto c = Color::ParseHtmlString(j.get_ref<const std::string&>());
-            if (!c) return Fail(ptr, "expected a colour such as \"#FFB031\", found \"" + j.get<std::string>() + "\"");
+            auto c = Color::ParseHtmlString(str(j));
+            if (!c)
+                return Fail(ptr,
+                            "expected a colour such as \"#FFB031\", found \"" + j.template get<std::string>() + "\"");
             *out = *c;
             return true;
         }
@@ -348,18 +358,18 @@ private:
                     "expected a colour: \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b, a] from 0 to 1, found " + typeOf(j));
     }
 
-    bool ReadInt(const FieldType& type, const Json& j, const std::string& ptr, void* value) {
+    bool ReadInt(const FieldType& type, const V& j, const std::string& ptr, void* value) {
         int64_t v = 0;
         bool negative = false;
         uint64_t magnitude = 0;
         if (j.is_number_unsigned()) {
-            magnitude = j.get<uint64_t>();
+            magnitude = j.template get<uint64_t>();
         } else if (j.is_number_integer()) {
-            int64_t s = j.get<int64_t>();
+            int64_t s = j.template get<int64_t>();
             negative = s < 0;
             magnitude = negative ? static_cast<uint64_t>(-(s + 1)) + 1 : static_cast<uint64_t>(s);
         } else if (j.is_number_float()) {
-            double d = j.get<double>();
+            double d = j.template get<double>();
             if (d != std::floor(d) || std::fabs(d) > 9.0e18)
                 return Fail(ptr, "expected a whole number, found " + j.dump());
             negative = d < 0;
@@ -382,9 +392,9 @@ private:
         return true;
     }
 
-    bool ReadEnum(const FieldType& type, const Json& j, const std::string& ptr, void* value) {
+    bool ReadEnum(const FieldType& type, const V& j, const std::string& ptr, void* value) {
         if (j.is_string()) {
-            const std::string& name = j.get_ref<const std::string&>();
+            const std::string_view name = str(j);
             std::string names;
             for (const auto& [n, v] : type.enumValues) {
                 if (n == name) {
@@ -394,16 +404,16 @@ private:
                 names += (names.empty() ? "" : ", ") + n;
             }
             if (names.empty()) return Fail(ptr, "this enum is read as a number; its values have no names");
-            return Fail(ptr, "unknown value '" + name + "' (expected one of " + names + ")");
+            return Fail(ptr, "unknown value '" + std::string(name) + "' (expected one of " + names + ")");
         }
         return ReadInt(type, j, ptr, value);
     }
 
-    bool ReadValue(const FieldType& type, const Json& j, void* value, const std::string& ptr) {
+    bool ReadValue(const FieldType& type, const V& j, void* value, const std::string& ptr) {
         switch (type.kind) {
         case FieldKind::Bool:
             if (!j.is_boolean()) return Fail(ptr, "expected true or false, found " + typeOf(j));
-            *static_cast<bool*>(value) = j.get<bool>();
+            *static_cast<bool*>(value) = j.template get<bool>();
             return true;
         case FieldKind::Int: return ReadInt(type, j, ptr, value);
         case FieldKind::Enum: return ReadEnum(type, j, ptr, value);
@@ -411,7 +421,7 @@ private:
         case FieldKind::Double: return ReadNumber(j, ptr, static_cast<double*>(value));
         case FieldKind::String:
             if (!j.is_string()) return Fail(ptr, "expected a string, found " + typeOf(j));
-            *static_cast<std::string*>(value) = j.get<std::string>();
+            *static_cast<std::string*>(value) = j.template get<std::string>();
             return true;
         case FieldKind::Vector2: return ReadVector(j, ptr, &static_cast<Vector2*>(value)->x, 2, "xy");
         case FieldKind::Vector3: return ReadVector(j, ptr, &static_cast<Vector3*>(value)->x, 3, "xyz");
@@ -424,17 +434,17 @@ private:
         return Fail(ptr, "this field's type cannot be read");
     }
 
-    bool ReadList(const FieldType& type, const Json& j, void* list, const std::string& ptr) {
+    bool ReadList(const FieldType& type, const V& j, void* list, const std::string& ptr) {
         if (!j.is_array()) return Fail(ptr, "expected an array, found " + typeOf(j));
         type.listResize(list, j.size());
         struct Ctx {
             Reader* self;
             const FieldType* element;
-            const Json* value;
+            Held<V> value;
             std::string ptr;
         };
         for (size_t i = 0; i < j.size(); ++i) {
-            Ctx ctx{this, type.element.get(), &j[i], child(ptr, i)};
+            Ctx ctx{this, type.element.get(), hold(j[i]), child(ptr, i)};
             bool ok = type.listWrite(list, i, &ctx, [](void* c, void* element) {
                 auto* x = static_cast<Ctx*>(c);
                 return x->self->ReadValue(*x->element, *x->value, element, x->ptr);
@@ -466,7 +476,7 @@ private:
 
     /// Points `value` at `go` or at the part of it the ref's type names (its transform, or the
     /// component of that type, the first one unless `componentName` picks a registered type).
-    bool Target(const FieldType& type, GameObject* go, const Json* componentName, const std::string& ptr,
+    bool Target(const FieldType& type, GameObject* go, const Held<V>& componentName, const std::string& ptr,
                 const std::string& what, void* value) {
         switch (type.refTarget) {
         case RefTarget::GameObject: type.setRef(value, go); return true;
@@ -476,10 +486,10 @@ private:
         }
         const ComponentType* wanted = nullptr;
         if (componentName) {
-            wanted = ComponentRegistry::Instance().Find(componentName->get_ref<const std::string&>());
+            wanted = ComponentRegistry::Instance().Find(str(*componentName));
             if (!wanted)
                 return Fail(child(ptr, "component"),
-                            "unknown component type '" + componentName->get<std::string>() + "'");
+                            "unknown component type '" + std::string(str(*componentName)) + "'");
         }
         for (const auto& c : go->components()) {
             if (c->IsDestroyed() || !type.accepts(c.get())) continue;
@@ -492,7 +502,7 @@ private:
         return Fail(ptr, what + " has no " + type.name.substr(4, type.name.size() - 5) + " component");
     }
 
-    bool ReadRef(const FieldType& type, const Json& j, void* value, const std::string& ptr) {
+    bool ReadRef(const FieldType& type, const V& j, void* value, const std::string& ptr) {
         const bool asset = type.kind == FieldKind::AssetRef;
         const char* forms = asset ? "expected null or {\"asset\": \"resource/path\"}"
                                   : "expected null, {\"ref\": \"Path/In/File\"} or {\"template\": \"resource/path\"}";
@@ -501,17 +511,17 @@ private:
             return true;
         }
         if (!j.is_object()) return Fail(ptr, std::string(forms) + ", found " + typeOf(j));
-        const Json* ref = nullptr;
-        const Json* tmpl = nullptr;
-        const Json* assetPath = nullptr;
-        const Json* componentName = nullptr;
+        Held<V> ref{};
+        Held<V> tmpl{};
+        Held<V> assetPath{};
+        Held<V> componentName{};
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string kptr = child(ptr, it.key());
             if (!it->is_string()) return Fail(kptr, "expected a string, found " + typeOf(*it));
-            if (!asset && it.key() == "ref") ref = &*it;
-            else if (!asset && it.key() == "template") tmpl = &*it;
-            else if (!asset && it.key() == "component") componentName = &*it;
-            else if (asset && it.key() == "asset") assetPath = &*it;
+            if (!asset && it.key() == "ref") ref = hold(*it);
+            else if (!asset && it.key() == "template") tmpl = hold(*it);
+            else if (!asset && it.key() == "component") componentName = hold(*it);
+            else if (asset && it.key() == "asset") assetPath = hold(*it);
             else return Fail(kptr, std::string("unknown key (") + forms + ")");
         }
         if (componentName && type.refTarget != RefTarget::Component)
@@ -519,7 +529,7 @@ private:
 
         if (asset) {
             if (!assetPath) return Fail(ptr, forms);
-            const std::string& path = assetPath->get_ref<const std::string&>();
+            const std::string path(str(*assetPath));
             const std::string aptr = child(ptr, "asset");
             const AssetKind* kind = AssetKinds::Find(type.refType);
             if (!kind) return Fail(aptr, "no asset kind is registered for " + type.name);
@@ -529,14 +539,14 @@ private:
             if (!type.setRef(value, obj)) return Fail(aptr, "'" + path + "' is not a " + kind->name);
             return true;
         }
-        if ((ref != nullptr) == (tmpl != nullptr)) return Fail(ptr, forms);
+        if (static_cast<bool>(ref) == static_cast<bool>(tmpl)) return Fail(ptr, forms);
         if (ref) {
-            const std::string& path = ref->get_ref<const std::string&>();
+            const std::string path(str(*ref));
             GameObject* go = Resolve(path);
             if (!go) return Fail(child(ptr, "ref"), "no object at '" + path + "' in this file");
             return Target(type, go, componentName, ptr, "'" + path + "'", value);
         }
-        const std::string& path = tmpl->get_ref<const std::string&>();
+        const std::string path(str(*tmpl));
         std::string why;
         GameObject* root = scope_->LoadTemplate(path, true, &why);
         if (!root) return Fail(child(ptr, "template"), "template '" + path + "' cannot be loaded: " + why);
@@ -565,9 +575,20 @@ bool ParseDocument(std::string_view text, const std::string& fileName, Json* out
     return ParseJson(text, fileName, out, error, kMaxDocumentDepth);
 }
 
-bool BuildScene(const Json& doc, const std::string& fileName, AssetScope* scope, StagedScene* out, std::string* error) {
+bool ParseAnyDocument(std::string bytes, const std::string& fileName, ParsedDocument* out, std::string* error) {
+    out->cooked = IsCooked(bytes);
+    if (out->cooked)
+        return out->cookedDoc.Open(std::move(bytes), fileName, kMaxDocumentDepth,
+                                   ResourceLimits::Get().maxBundleEntryBytes, error);
+    return ParseDocument(bytes, fileName, &out->json, error);
+}
+
+namespace {
+
+template <class V>
+bool buildScene(const V& doc, const std::string& fileName, AssetScope* scope, StagedScene* out, std::string* error) {
     Transform* staging = ResourceSystem::Get().stagingArea();
-    Reader reader(fileName, scope, false);
+    Reader<V> reader(fileName, scope, false);
     if (!reader.Read(doc, staging)) {
         destroyAll(reader.topLevel());
         if (error) *error = reader.error();
@@ -579,15 +600,38 @@ bool BuildScene(const Json& doc, const std::string& fileName, AssetScope* scope,
     return true;
 }
 
-GameObject* BuildTemplate(const Json& doc, const std::string& fileName, AssetScope* scope, std::string* error) {
+template <class V>
+GameObject* buildTemplate(const V& doc, const std::string& fileName, AssetScope* scope, std::string* error) {
     Transform* store = ResourceSystem::Get().templateStore();
-    Reader reader(fileName, scope, true);
+    Reader<V> reader(fileName, scope, true);
     if (!reader.Read(doc, store)) {
         destroyAll(reader.topLevel());
         if (error) *error = reader.error();
         return nullptr;
     }
     return reader.topLevel().front();
+}
+
+}  // namespace
+
+bool BuildScene(const Json& doc, const std::string& fileName, AssetScope* scope, StagedScene* out, std::string* error) {
+    return buildScene(doc, fileName, scope, out, error);
+}
+
+bool BuildScene(const ParsedDocument& doc, const std::string& fileName, AssetScope* scope, StagedScene* out,
+                std::string* error) {
+    return doc.cooked ? buildScene(doc.cookedDoc.root(), fileName, scope, out, error)
+                      : buildScene(doc.json, fileName, scope, out, error);
+}
+
+GameObject* BuildTemplate(const Json& doc, const std::string& fileName, AssetScope* scope, std::string* error) {
+    return buildTemplate(doc, fileName, scope, error);
+}
+
+GameObject* BuildTemplate(const ParsedDocument& doc, const std::string& fileName, AssetScope* scope,
+                          std::string* error) {
+    return doc.cooked ? buildTemplate(doc.cookedDoc.root(), fileName, scope, error)
+                      : buildTemplate(doc.json, fileName, scope, error);
 }
 
 void StagedScene::CommitTo(Scene* scene) {

@@ -12,6 +12,7 @@
 #include "engine/core/Debug.h"
 #include "engine/resources/AssetBundle.h"
 #include "engine/resources/AssetBundleWriter.h"
+#include "engine/scene/detail/SceneDocument.h"
 #include "support/ScopedResourceLimits.h"
 
 namespace scene_test {
@@ -254,6 +255,36 @@ TEST_F(AssetBundleTest, DeeplyNestedSceneAndTemplateFilesInABundleAreRefused) {
     for (int i = 0; i < 600 && !op->isDone(); ++i) Engine::Instance().Step(1.0f / 60);
     EXPECT_TRUE(op->isDone());
     EXPECT_EQ(SceneManager::GetSceneByName("Deep"), nullptr);
+    bundle->Unload(true);
+}
+
+std::string cookedText(const std::string& json) {
+    detail::Json doc;
+    std::string error, out;
+    EXPECT_TRUE(detail::ParseDocument(json, "T", &doc, &error)) << error;
+    EXPECT_TRUE(detail::CookDocument(doc, &out, &error)) << error;
+    return out;
+}
+
+TEST_F(AssetBundleTest, CookedSceneAndTemplateEntriesLoadAsTheJsonDoesAndBadOnesAreRefused) {
+    // A scene entry holding cooked bytes under its JSON name, and a cooked template beside a JSON one.
+    const std::string scene =
+        R"({"objects": [{"name": "Sky", "components": [{"type": "Probe", "fields": {"prefab": {"template": "Prefabs/Cloud"}}}]}]})";
+    AssetBundle* bundle = AssetBundle::LoadFromMemory(
+        makeZip({kManifest,
+                 {"Sky.scene.json", cookedText(scene)},
+                 {"Prefabs/Cloud.template.json", R"({"objects": [{"name": "JsonCloud"}]})"},
+                 {"Prefabs/Cloud.template.cooked", cookedText(R"({"objects": [{"name": "CookedCloud"}]})")},
+                 {"Prefabs/Bad.template.json", cookedText(scene).substr(0, 40)}}));
+    ASSERT_NE(bundle, nullptr);
+    Scene* loaded = SceneManager::LoadScene("Sky");
+    ASSERT_NE(loaded, nullptr);
+    GameObject* sky = GameObject::Find("Sky");
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->GetComponent<Probe>()->prefab->name(), "CookedCloud");
+    std::string error;
+    EXPECT_EQ(bundle->LoadAsset<GameObject>("Prefabs/Bad", &error), nullptr);
+    EXPECT_NE(error.find("Prefabs/Bad.template.json: invalid cooked document"), std::string::npos) << error;
     bundle->Unload(true);
 }
 

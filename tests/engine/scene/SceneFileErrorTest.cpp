@@ -129,6 +129,24 @@ TEST_F(SceneFileErrorTest, EachFaultNamesTheFileAndThePlaceAndLeavesNothingBehin
     }
 }
 
+TEST_F(SceneFileErrorTest, TheCookedFormOfEachFaultGivesTheSameError) {
+    for (const BadCase& c : kBadScenes) {
+        detail::Json doc;
+        std::string error;
+        if (!detail::ParseDocument(c.text, "Bad.scene.json", &doc, &error)) continue;  // not JSON: nothing to cook
+        SCOPED_TRACE(c.label);
+        std::string cooked;
+        ASSERT_TRUE(detail::CookDocument(doc, &cooked, &error)) << error;
+        Scene* scene = SceneManager::CreateScene(c.label);
+        SceneFileResult fromJson = SceneFile::LoadScene(c.text, "Bad.scene.json", scene);
+        SceneFileResult fromCooked = SceneFile::LoadScene(cooked, "Bad.scene.json", scene);
+        EXPECT_FALSE(fromCooked.success);
+        EXPECT_EQ(fromCooked.error, fromJson.error);
+        ExpectNothingLeft(scene);
+        SceneManager::UnloadScene(scene);
+    }
+}
+
 TEST_F(SceneFileErrorTest, AnUnreadableFileIsAnErrorNamingIt) {
     Scene* scene = SceneManager::CreateScene("S");
     SceneFileResult r = SceneFile::LoadSceneFromFile(Path("scenes/Absent.scene.json"), scene);

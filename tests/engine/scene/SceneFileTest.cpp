@@ -6,6 +6,7 @@
 #include "SceneTestSupport.h"
 #include "engine/core/Transform.h"
 #include "engine/scene/SceneFile.h"
+#include "engine/scene/detail/SceneDocument.h"
 
 namespace scene_test {
 namespace {
@@ -148,6 +149,37 @@ TEST_F(SceneFileTest, EveryFieldKindReadsAsWrittenAndWritesBackUnchanged) {
     EXPECT_NE(first.find("\"tint\": \"#FFB031\""), std::string::npos);
     EXPECT_NE(first.find("\"mode\": \"Run\""), std::string::npos);
     EXPECT_EQ(first.find("Untagged"), std::string::npos);
+}
+
+std::string cooked(const std::string& text) {
+    detail::Json doc;
+    std::string error, out;
+    EXPECT_TRUE(detail::ParseDocument(text, "T", &doc, &error)) << error;
+    EXPECT_TRUE(detail::CookDocument(doc, &out, &error)) << error;
+    return out;
+}
+
+TEST_F(SceneFileTest, TheCookedFormLoadsTheSameObjectsAsTheJson) {
+    const std::string fromJson = Save(Load(kEveryKind, "First"));
+    Scene* second = Load(cooked(kEveryKind), "Second");
+    ASSERT_EQ(second->rootCount(), 2);
+    EXPECT_EQ(Save(second), fromJson);
+    GameObject* root = second->GetRootGameObjects()[0];
+    EXPECT_EQ(root->tag(), "Player");
+    EXPECT_EQ(root->GetComponent<Probe>()->label, "Grüße \"quoted\"");
+    EXPECT_EQ(root->GetComponent<Probe>()->big, 9000000000);
+}
+
+TEST_F(SceneFileTest, AFolderTemplateLoadsFromItsCookedFileWhenThereIsOne) {
+    Write("Prefabs/Tail.template.cooked", cooked(R"({"objects": [{"name": "CookedTail"}]})"));
+    GameObject* tail = Resources::Load<GameObject>("Prefabs/Tail");
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(tail->name(), "CookedTail");
+    // The bytes decide the reader, not the name: JSON text in a cooked file's place still loads.
+    Write("Prefabs/Fin.template.cooked", R"({"objects": [{"name": "Fin"}]})");
+    GameObject* fin = Resources::Load<GameObject>("Prefabs/Fin");
+    ASSERT_NE(fin, nullptr);
+    EXPECT_EQ(fin->name(), "Fin");
 }
 
 TEST_F(SceneFileTest, HooksRunOnlyAfterEveryFieldAndReferenceIsSet) {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "SceneTestSupport.h"
 #include "engine/core/Debug.h"
 #include "engine/resources/AssetBundle.h"
@@ -103,6 +108,89 @@ TEST_F(SceneLoaderAsyncTest, WithActivationAllowedTheSceneIsActiveOnTheSecondFra
     EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Minuet");
     EXPECT_EQ(loaded, std::vector<std::string>{"Minuet"});
     SceneManager::sceneLoaded().Disconnect(id);
+}
+
+/// Holds a load's worker at each step until the test lets it past.
+class WorkerGate {
+public:
+    WorkerGate() {
+        detail::SetSceneLoadWorkerGate([this](detail::WorkerStep step) {
+            std::unique_lock lock(m_);
+            waitingAt_ = static_cast<int>(step);
+            cv_.notify_all();
+            // A hang guard: a loader that blocks on its worker gets it back in the end, and fails.
+            cv_.wait_for(lock, std::chrono::seconds(20), [&] { return passed_ > static_cast<int>(step); });
+        });
+    }
+    ~WorkerGate() {
+        Release(2);
+        detail::SetSceneLoadWorkerGate(nullptr);
+    }
+    /// Waits (a hang guard, not a timing) until the worker stands at `step`.
+    bool WaitUntilAt(detail::WorkerStep step) {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, std::chrono::seconds(30), [&] { return waitingAt_ == static_cast<int>(step); });
+    }
+    /// Lets the worker past the steps before `steps`.
+    void Release(int steps) {
+        std::lock_guard lock(m_);
+        passed_ = std::max(passed_, steps);
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    int waitingAt_ = -1;
+    int passed_ = 0;
+};
+
+TEST_F(SceneLoaderAsyncTest, OverlappedFramesGoOnWhileTheWorkerReadsAndParsesAndOnlyTheBuildWaitsForIt) {
+    SceneLoader::SetOverlapFrames(true);
+    auto gate = std::make_unique<WorkerGate>();
+    auto op = SceneLoader::LoadSceneAsync("Minuet");
+    ASSERT_NE(op, nullptr);
+    op->allowSceneActivation = false;
+    Transform* staging = detail::ResourceSystem::Get().stagingArea();
+
+    // Each step the worker is held at, frames keep coming and progress shows how far it got.
+    const struct {
+        detail::WorkerStep step;
+        float progress;
+    } steps[] = {{detail::WorkerStep::BeforeRead, 0.0f}, {detail::WorkerStep::BeforeParse, 0.4f}};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(gate->WaitUntilAt(steps[i].step));
+        for (int f = 0; f < 5; ++f) {
+            Frame();
+            EXPECT_EQ(op->progress(), steps[i].progress);
+            EXPECT_FALSE(op->isDone());
+            EXPECT_EQ(staging->childCount(), 0);  // nothing is built before the worker is done
+            EXPECT_EQ(SceneManager::GetActiveScene(), main_);
+        }
+        gate->Release(i + 1);
+    }
+    // Parsed: the next frames build the objects (on this thread) and wait for activation.
+    for (int f = 0; f < 3000 && op->progress() < 0.9f; ++f) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Frame();
+    }
+    ASSERT_EQ(op->progress(), 0.9f);
+    EXPECT_EQ(staging->childCount(), 2);
+    EXPECT_EQ(Probe::awakes, 0);
+    for (int f = 0; f < 3; ++f) Frame();
+    EXPECT_FALSE(op->isDone());
+    EXPECT_EQ(SceneManager::GetActiveScene(), main_);
+
+    op->allowSceneActivation = true;
+    Frame();
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Minuet");
+    EXPECT_EQ(Probe::awakes, 2);
+    EXPECT_EQ(staging->childCount(), 0);
+    gate.reset();
+    EXPECT_TRUE(SceneLoader::overlapFrames());
+    Engine::Instance().Reset();
+    EXPECT_FALSE(SceneLoader::overlapFrames());  // back to the same frames every run
 }
 
 TEST_F(SceneLoaderAsyncTest, AdditiveAndQueuedLoadsActivateInRequestOrder) {

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "app/Modes.h"
+#include "app/WindowedModule.h"
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputInjector.h"
 #include "engine/scene/AsyncOperation.h"
+#include "engine/scene/SceneLoader.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/gameplay/AudioManager.h"
 #include "game/gameplay/GameManager.h"
@@ -131,7 +133,7 @@ private:
 
 }  // namespace
 
-int RunWindowed(const Options& o, bool offscreen) {
+int RunWindowedHere(const Options& o, bool offscreen) {
     platform::SdlApp sdl;
     platform::SdlAppOptions sdlOptions;
     sdlOptions.offscreen = offscreen;
@@ -144,6 +146,9 @@ int RunWindowed(const Options& o, bool offscreen) {
         return kExitFailed;
     }
     StartGame();
+    // Played by someone: frames keep drawing while a level's file is read and parsed. A run of a
+    // given number of frames (pictures, frame times) takes the same frames to load every time.
+    engine::SceneLoader::SetOverlapFrames(o.frames == 0);
     game::AudioManager* audio = game::AudioManager::Instance();
     audio->turnBGM = game::PlayerLocalData::GetOpenBGM();
     audio->turnSound = game::PlayerLocalData::GetOpenSound();
@@ -193,8 +198,14 @@ int RunWindowed(const Options& o, bool offscreen) {
     return status;
 }
 
+}  // namespace app
+
+extern "C" {
+__attribute__((visibility("default"))) int cadenzo_windowed_abi() { return app::kWindowedModuleAbi; }
 // A named display that does not answer is an error to report (RunWindowed), not a reason to draw
 // where nobody sees it.
-bool CanOpenWindow() { return platform::DisplayNamed(); }
-
-}  // namespace app
+__attribute__((visibility("default"))) bool cadenzo_windowed_display_named() { return platform::DisplayNamed(); }
+__attribute__((visibility("default"))) int cadenzo_windowed_run(const app::Options* options, bool offscreen) {
+    return app::RunWindowedHere(*options, offscreen);
+}
+}
