@@ -20,8 +20,9 @@ float safeDiv(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 Transform::~Transform() { Unlist(); }
 
 std::vector<Transform*>& Transform::movedBodies() {
-    static std::vector<Transform*> list;
-    return list;
+    // Never destroyed: scenes torn down during static destruction still unlist their transforms.
+    static auto* list = new std::vector<Transform*>();
+    return *list;
 }
 
 void Transform::MarkDirty() {
