@@ -187,7 +187,8 @@ BENCHMARK(PhysicsLoad_Level)
     ->ReportAggregatesOnly(true);
 
 // The first ten frames after the level loads (the time reported), against the same level settled.
-// worst_vs_settled: the costliest of the ten over the median settled frame.
+// worst_vs_settled: the costliest of the ten over the median of 21 settled frames (settled_worst_us:
+// the costliest of those, where the line meets new floor boxes).
 void PhysicsFirstFrames_Level(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Engine& engine = Engine::Instance();
@@ -196,7 +197,7 @@ void PhysicsFirstFrames_Level(benchmark::State& state) {
         engine.Step(0.02f);
         return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     };
-    double worst = 0, settled = 0;
+    double worst = 0, settled = 0, settledWorst = 0;
     for (auto _ : state) {
         state.PauseTiming();
         LoadLevel(static_cast<int>(state.range(0)));
@@ -210,12 +211,14 @@ void PhysicsFirstFrames_Level(benchmark::State& state) {
         std::nth_element(later.begin(), later.begin() + 10, later.end());
         worst += first;
         settled += later[10];
+        settledWorst += *std::max_element(later.begin(), later.end());
         engine.Reset();
         state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["worst_first_us"] = worst / n;
     state.counters["settled_us"] = settled / n;
+    state.counters["settled_worst_us"] = settledWorst / n;
     state.counters["worst_vs_settled"] = worst / settled;
 }
 BENCHMARK(PhysicsFirstFrames_Level)

@@ -638,7 +638,6 @@ void WriteBack(BodyRecord& r) {
     if (turned) r.lastRotation = q;
 }
 
-
 // ---- static objects into the broadphase ----
 
 // Adds the pairs of the broadphase entry `proxy` with every entry of a tree whose box overlaps
@@ -773,9 +772,6 @@ void PhysicsWorld::CommitStatics() {
     Impl& im = *impl_;
     if (im.dynamics && !im.pendingStatics.empty()) InsertStatics(im);
 }
-
-namespace {
-}  // namespace
 
 void PhysicsWorld::SyncTransforms() {
     Impl& im = *impl_;

@@ -495,8 +495,14 @@ TEST_F(PhysicsTest, EveryWayOfMovingAColliderReachesTheWorld) {
         float seconds;  // run after the move, before checking
     };
     const Case cases[] = {
-        {"set_position", [] { return Box("Piece", {0, 0, 0}); },
-         [](GameObject* go) { go->transform()->set_position({6, 0, 0}); }, 0.0f},
+        {"set_position",
+         [] {
+             return Box("Piece", {0, 0, 0});
+         },
+         [](GameObject* go) {
+             go->transform()->set_position({6, 0, 0});
+         },
+         0.0f},
         {"grandparent moved",
          [] {
              GameObject* top = GameObject::Create("Top");
@@ -504,19 +510,29 @@ TEST_F(PhysicsTest, EveryWayOfMovingAColliderReachesTheWorld) {
              Box("Piece", {0, 0, 0})->transform()->SetParent(middle->transform());
              return top;
          },
-         [](GameObject* go) { go->transform()->Translate({6, 0, 0}); }, 0.0f},
+         [](GameObject* go) {
+             go->transform()->Translate({6, 0, 0});
+         },
+         0.0f},
         {"moved under a moved parent",
-         [] { return Box("Piece", {0, 0, 0}); },
+         [] {
+             return Box("Piece", {0, 0, 0});
+         },
          [](GameObject* go) {
              GameObject* carrier = GameObject::Create("Carrier");
              carrier->transform()->set_position({6, 0, 0});
              go->transform()->SetParent(carrier->transform(), false);
          },
          0.0f},
-        {"tween", [] { return Box("Piece", {0, 0, 0}); },
+        {"tween",
+         [] {
+             return Box("Piece", {0, 0, 0});
+         },
          [](GameObject* go) { DOMoveX(go->transform(), 6.0f, 0.1f)->SetEase(Ease::Linear); }, 0.5f},
         {"moved while disabled",
-         [] { return Box("Piece", {0, 0, 0}); },
+         [] {
+             return Box("Piece", {0, 0, 0});
+         },
          [](GameObject* go) {
              go->SetActive(false);
              go->transform()->set_position({6, 0, 0});
@@ -529,7 +545,10 @@ TEST_F(PhysicsTest, EveryWayOfMovingAColliderReachesTheWorld) {
              go->AddComponent<SphereCollider>()->set_center({0, 3, 0});
              return go;
          },
-         [](GameObject* go) { go->transform()->set_position({6, 0, 0}); }, 0.0f},
+         [](GameObject* go) {
+             go->transform()->set_position({6, 0, 0});
+         },
+         0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
