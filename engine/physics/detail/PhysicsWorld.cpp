@@ -681,16 +681,22 @@ btDbvtNode* BuildTopDown(Leaf* leaves, size_t n, btDbvtNode* parent) {
     return node;
 }
 
-// Collects the leaves of a tree and frees its inner nodes.
-void TakeLeaves(btDbvtNode* node, std::vector<Leaf>& out) {
-    if (node->isleaf()) {
-        out.push_back(Leaf{node, node->volume.Center()});
-        return;
+// Collects the leaves of a tree and frees its inner nodes. Without recursion: a tree Bullet grew
+// one insert at a time may be as deep as it has leaves.
+void TakeLeaves(btDbvtNode* root, std::vector<Leaf>& out) {
+    std::vector<btDbvtNode*> stack{root};
+    while (!stack.empty()) {
+        btDbvtNode* node = stack.back();
+        stack.pop_back();
+        if (node->isleaf()) {
+            out.push_back(Leaf{node, node->volume.Center()});
+            continue;
+        }
+        stack.push_back(node->childs[1]);
+        stack.push_back(node->childs[0]);
+        node->~btDbvtNode();
+        btAlignedFree(node);
     }
-    TakeLeaves(node->childs[0], out);
-    TakeLeaves(node->childs[1], out);
-    node->~btDbvtNode();
-    btAlignedFree(node);
 }
 
 // Puts the waiting static objects into the broadphase's tree of resting objects, with the entries
