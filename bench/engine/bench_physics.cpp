@@ -3,7 +3,8 @@
 //   PhysicsFrame_Level/colliders:       one 0.02 s frame (one fixed step) of a settled level of 530 to
 //                                       53,000 static colliders (a floor five wide, triggers along it).
 //   PhysicsLoad_Level/colliders:        loading that level: objects, colliders, the physics world's build.
-//   PhysicsFirstFrames_Level/colliders: the first ten frames after the load, next to the settled frame.
+//   PhysicsFirstFrames_Level/colliders: the first ten frames after the load (into a fresh engine, or
+//                                       again into a running one), next to the settled frame.
 //   PhysicsRun60s_Path300:              a 60 s run of 1/60 s frames and 1/60 s fixed steps (3,600 steps)
 //                                       on a 300-cell turning path; reports game seconds simulated per
 //                                       wall-clock second.
@@ -187,6 +188,8 @@ BENCHMARK(PhysicsLoad_Level)
     ->ReportAggregatesOnly(true);
 
 // The first ten frames after the level loads (the time reported), against the same level settled.
+// fresh_engine 1: the level is the first thing the engine runs; 0: it is loaded again (a single-mode
+// load, the previous level unloaded and freed with the load) into an engine that has been running it.
 // worst_vs_settled: the costliest of the ten over the median of 21 settled frames (settled_worst_us:
 // the costliest of those, where the line meets new floor boxes).
 void PhysicsFirstFrames_Level(benchmark::State& state) {
@@ -197,10 +200,16 @@ void PhysicsFirstFrames_Level(benchmark::State& state) {
         engine.Step(0.02f);
         return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     };
+    const bool fresh = state.range(1) != 0;
     double worst = 0, settled = 0, settledWorst = 0;
     for (auto _ : state) {
         state.PauseTiming();
         LoadLevel(static_cast<int>(state.range(0)));
+        if (!fresh) {
+            engine.RunFrames(kSettleFrames, 0.02f);
+            SceneManager::LoadScene("Level");
+            engine.FlushDestroyed();
+        }
         state.ResumeTiming();
         double first = 0;
         for (int i = 0; i < 10; ++i) first = std::max(first, frame());
@@ -222,11 +231,8 @@ void PhysicsFirstFrames_Level(benchmark::State& state) {
     state.counters["worst_vs_settled"] = worst / settled;
 }
 BENCHMARK(PhysicsFirstFrames_Level)
-    ->ArgName("colliders")
-    ->Arg(530)
-    ->Arg(5300)
-    ->Arg(15900)
-    ->Arg(53000)
+    ->ArgNames({"colliders", "fresh_engine"})
+    ->ArgsProduct({{530, 5300, 15900, 53000}, {1, 0}})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1)
     ->Repetitions(3)
