@@ -110,6 +110,7 @@ class LevelSource final : public SceneSource {
 public:
     int colliders = 530;
     Probe* probe = nullptr;
+    double commitSeconds = 0;
     bool CanLoad(const std::string& name) const override { return name == "Level"; }
     bool Build(const std::string&, Scene*, std::string*) override {
         const int rows = colliders * 10 / 53;
@@ -119,6 +120,10 @@ public:
         for (int i = 0; i < triggers; ++i) Box({0.0f, 0.5f, 5.0f + i * (float(rows - 10) / float(triggers))}, true);
         probe = AddLine({0.0f, 0.501f, 1.0f});
         probe->gameObject()->AddComponent<StraightDriver>()->end = float(rows - 10);
+        // The physics world's part of the load, on its own (the load would run it next).
+        const auto start = std::chrono::steady_clock::now();
+        detail::PhysicsWorld::Instance().CommitStatics();
+        commitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return true;
     }
 };
@@ -160,9 +165,11 @@ BENCHMARK(PhysicsFrame_Level)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// Loading the level: making its objects and colliders and bringing them into the physics world.
+// Loading the level: making its objects and colliders and bringing them into the physics world
+// (static_build_ms: that last part).
 void PhysicsLoad_Level(benchmark::State& state) {
     const int colliders = static_cast<int>(state.range(0));
+    double commit = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Engine::Instance().Reset();
@@ -171,9 +178,12 @@ void PhysicsLoad_Level(benchmark::State& state) {
         SceneManager::SetSceneSource(source);
         state.ResumeTiming();
         SceneManager::LoadScene("Level");
+        commit += source->commitSeconds;
     }
     state.counters["per_collider"] =
         benchmark::Counter(colliders, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // The static colliders into the broadphase: the rest is making the objects and their colliders.
+    state.counters["static_build_ms"] = commit * 1e3 / static_cast<double>(state.iterations());
     Engine::Instance().Reset();
 }
 BENCHMARK(PhysicsLoad_Level)
