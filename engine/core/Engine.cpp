@@ -15,6 +15,8 @@ namespace {
 
 enum HookList { kUpdate = 0, kLateUpdate = 1, kFixedUpdate = 2 };
 
+constexpr size_t kFetchAhead = 48;
+
 struct InvokeEntry {
     Ref<MonoBehaviour> owner;
     const MonoBehaviour* ownerRaw;
@@ -49,6 +51,9 @@ struct SubsystemEntry {
 
 struct Engine::Impl {
     std::vector<MonoBehaviour*> lists[3];
+    // Parallel to the lists: whether the behaviour has started. Kept here, the loop reads no
+    // behaviour that is not called, and a called one only where its call leads.
+    std::vector<uint8_t> started[3];
     bool listDirty[3] = {false, false, false};
     std::vector<Ref<MonoBehaviour>> pendingStart;
     std::vector<InvokeEntry> invokes;
@@ -65,14 +70,17 @@ struct Engine::Impl {
     void Compact(int list) {
         if (!listDirty[list]) return;
         auto& v = lists[list];
+        auto& ready = started[list];
         size_t w = 0;
         for (size_t r = 0; r < v.size(); ++r) {
             if (!v[r]) continue;
             v[w] = v[r];
+            ready[w] = ready[r];
             v[w]->updateSlot_[list] = static_cast<int>(w);
             ++w;
         }
         v.resize(w);
+        ready.resize(w);
         listDirty[list] = false;
     }
 
@@ -84,6 +92,8 @@ struct Engine::Impl {
                 MonoBehaviour* b = ref.get();
                 if (!b || b->started_ || !b->isActiveAndEnabled()) continue;
                 b->started_ = true;
+                for (int l = 0; l < 3; ++l)
+                    if (b->updateSlot_[l] >= 0) started[l][static_cast<size_t>(b->updateSlot_[l])] = 1;
                 b->Start();
             }
         }
@@ -91,10 +101,19 @@ struct Engine::Impl {
 
     void RunList(int list, void (MonoBehaviour::*hook)()) {
         auto& v = lists[list];
+        const auto& ready = started[list];
         size_t n = v.size();
         for (size_t i = 0; i < n; ++i) {
+            // The behaviours lie scattered over the heap: with more of them than the caches hold,
+            // each one is a wait on memory unless it is fetched a few calls ahead.
+            // Its start (the virtual table pointer) and the first fields of its own class.
+            if (i + kFetchAhead < n) {
+                const char* ahead = reinterpret_cast<const char*>(v[i + kFetchAhead]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + sizeof(MonoBehaviour));
+            }
             MonoBehaviour* b = v[i];
-            if (b && b->started_) (b->*hook)();
+            if (b && ready[i]) (b->*hook)();
         }
         Compact(list);
     }
@@ -327,6 +346,7 @@ void Engine::Reset() {
     im.freeObjects.clear();
     im.freeComponents.clear();
     for (auto& l : im.lists) l.clear();
+    for (auto& l : im.started) l.clear();
     im.fixedAccumulator = 0;
     im.quitNotified = false;
     detail::timeState() = detail::TimeState{};
@@ -383,6 +403,7 @@ void Engine::RegisterBehaviour(MonoBehaviour* b) {
         if (!(b->hooks_ & bits[l]) || b->updateSlot_[l] >= 0) continue;
         b->updateSlot_[l] = static_cast<int>(impl_->lists[l].size());
         impl_->lists[l].push_back(b);
+        impl_->started[l].push_back(b->started_ ? 1 : 0);
     }
 }
 

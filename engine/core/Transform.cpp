@@ -17,12 +17,31 @@ float safeDiv(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 
 }  // namespace
 
-Transform::~Transform() = default;
+Transform::~Transform() { Unlist(); }
+
+std::vector<Transform*>& Transform::movedBodies() {
+    // Never destroyed: scenes torn down during static destruction still unlist their transforms.
+    static auto* list = new std::vector<Transform*>();
+    return *list;
+}
 
 void Transform::MarkDirty() {
     dirty_ = true;
     hasChanged = true;
+    // Only transforms with colliders are listed: the physics world then visits what moved, not
+    // every collider, and a move elsewhere costs this test alone.
+    if (bodies_ && movedSlot_ < 0) {
+        std::vector<Transform*>& list = movedBodies();
+        movedSlot_ = static_cast<int>(list.size());
+        list.push_back(this);
+    }
     for (auto& child : children_) child->transform_->MarkDirty();
+}
+
+void Transform::Unlist() {
+    if (movedSlot_ < 0) return;
+    movedBodies()[static_cast<size_t>(movedSlot_)] = nullptr;
+    movedSlot_ = -1;
 }
 
 void Transform::UpdateWorld() const {

@@ -13,6 +13,12 @@
 
 namespace engine {
 
+namespace detail {
+struct BodyRecord;
+class PhysicsWorld;
+struct PhysicsAccess;
+}  // namespace detail
+
 enum class Space { World, Self };
 
 class Transform final : public Component {
@@ -77,7 +83,11 @@ public:
     bool hasChanged = true;
 
 private:
+    /// Transforms that carry colliders, listed when they or one above them changed since the physics
+    /// world last took the list in; an entry is null once its transform left physics or went away.
+    static std::vector<Transform*>& movedBodies();
     void MarkDirty();
+    void Unlist();
     void UpdateWorld() const;
     std::unique_ptr<GameObject> DetachFromOwner();
     void AttachTo(Transform* parent, std::unique_ptr<GameObject> self, int index);
@@ -92,6 +102,10 @@ private:
     mutable Quaternion worldRotation_{};
     mutable Vector3 worldScale_{1, 1, 1};
     mutable bool dirty_ = true;
+    // The physics world's records of the colliders on this object (chained through the records), and
+    // this transform's entry in movedBodies(), -1 when not listed.
+    detail::BodyRecord* bodies_ = nullptr;
+    int movedSlot_ = -1;
 
     friend class GameObject;
     friend class Scene;
@@ -99,6 +113,8 @@ private:
     friend class Instantiator;
     friend class Object;
     friend class Engine;
+    friend class detail::PhysicsWorld;
+    friend struct detail::PhysicsAccess;
 };
 
 }  // namespace engine

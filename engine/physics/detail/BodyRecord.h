@@ -38,8 +38,11 @@ struct BodyRecord {
     btVector3 lastOrigin{0, 0, 0};              // pose last exchanged with the transform
     btQuaternion lastRotation{0, 0, 0, 1};
     btVector3 preStepVelocity{0, 0, 0};
-    size_t index = 0;  // in the world's record list
-    int moving = -1;   // in the world's list of records with a rigid body
+    size_t index = 0;                       // in the world's record list
+    int moving = -1;                        // in the world's list of records with a rigid body
+    int group = 0, mask = 0;                // broadphase filter of a static object
+    int pending = -1;                       // in the world's list of static objects not in the broadphase yet
+    BodyRecord* nextOnTransform = nullptr;  // the next record of a collider on the same transform
 
     btRigidBody* body() const { return kind == BodyKind::Static ? nullptr : static_cast<btRigidBody*>(object.get()); }
 };

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MonoBehaviour.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
@@ -137,40 +139,66 @@ void Deliver(Collider* self, Collider* other, EventKind kind, const Collision* c
 
 struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodyRecord>> records;
-    std::vector<Transform*> transforms;  // parallel to records: the per-step scan reads only these
-    std::vector<BodyRecord*> moving;     // records with a rigid body
-    std::vector<Transform*> changed;
+    std::vector<BodyRecord*> moving;  // records with a rigid body
+    // Static objects made since the broadphase last took them in. Bullet inserts objects into its
+    // tree one by one and never rebalances: a level laid out in order makes a tree as deep as a list,
+    // built in quadratic time, then moved from Bullet's tree of new objects to its tree of resting
+    // ones (the same again, two steps later) and reworked over the next hundred steps. Static
+    // objects are put straight into the resting tree instead, a level's worth at a time.
+    std::vector<BodyRecord*> pendingStatics;
+    std::vector<Transform*> moved;  // the transforms taken in by the current sync
     std::vector<Pair> touching;
     std::vector<Pair> found;
-    // Static objects added or moved since the broadphase trees were last rebuilt. Bullet inserts
-    // objects one by one and never rebalances: a level laid out in order makes a tree as deep as
-    // a list, and every ray cast walks all of it.
-    size_t staticChurn = 0;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    // Simulated bodies. Bullet walks every object of a dynamics world several times per step, so
-    // static colliders live in a second, never-stepped world that shares the broadphase: pairs,
-    // contacts and ray casts still see them.
+    // Simulated bodies only. Bullet walks every object of a dynamics world several times per step,
+    // so static colliders are kept out of it: their objects live in the shared broadphase alone,
+    // where pairs, contacts and ray casts see them.
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
-    std::unique_ptr<btCollisionWorld> statics;
 
     ~Impl() { Teardown(); }
 
     void Teardown() {
-        statics.reset();
+        // The dynamics world takes its bodies' broadphase entries (and their pairs) with it; static
+        // entries are not in any world, and the broadphase frees only its tree nodes.
         dynamics.reset();
+        for (auto& r : records)
+            if (r->object && !r->body()) FreeStaticProxy(*r->object);
+        for (auto& r : records) Unlink(*r);
         records.clear();
-        transforms.clear();
         moving.clear();
+        pendingStatics.clear();
+        for (Transform* t : Transform::movedBodies())
+            if (t) t->movedSlot_ = -1;
+        Transform::movedBodies().clear();
         touching.clear();
         found.clear();
-        staticChurn = 0;
         solver.reset();
         broadphase.reset();
         dispatcher.reset();
         config.reset();
+    }
+
+    static void FreeStaticProxy(btCollisionObject& obj) {
+        if (btBroadphaseProxy* proxy = obj.getBroadphaseHandle()) {
+            static_cast<btDbvtProxy*>(proxy)->~btDbvtProxy();
+            btAlignedFree(proxy);
+        }
+        obj.setBroadphaseHandle(nullptr);
+    }
+
+    // Takes the record off its transform's chain; a transform with no collider left is not listed.
+    static void Unlink(BodyRecord& r) {
+        Transform* t = r.transform;
+        for (BodyRecord** link = &t->bodies_; *link; link = &(*link)->nextOnTransform) {
+            if (*link != &r) continue;
+            *link = r.nextOnTransform;
+            break;
+        }
+        r.nextOnTransform = nullptr;
+        if (!t->bodies_) t->Unlist();
     }
 };
 
@@ -197,9 +225,16 @@ void EnsureContext(PhysicsWorld::Impl& im, PhysicsWorld* self, Vector3 gravity) 
                                                             im.config.get());
     im.dynamics->setGravity(ToBt(gravity));
     im.dynamics->setForceUpdateAllAabbs(false);
-    im.statics = std::make_unique<btCollisionWorld>(im.dispatcher.get(), im.broadphase.get(), im.config.get());
-    im.statics->setForceUpdateAllAabbs(false);
+    // Bullet reworks 1% of the resting tree per step for a hundred steps whenever anything comes to
+    // rest; that tree is built balanced here, so one piece per step is enough.
+    im.broadphase->m_fupdates = 0;
     Engine::Instance().AddSubsystem(self, SubsystemOrder::Physics);
+    // A loaded scene's static colliders go into the broadphase with the load, not in its first frame.
+    static bool listening = false;
+    if (!listening) {
+        listening = true;
+        SceneManager::sceneLoaded().Connect([self](Scene*, LoadSceneMode) { self->CommitStatics(); });
+    }
 }
 
 // The collider's world pose: the transform's, moved to the collider's centre.
@@ -231,6 +266,8 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& desc, Vector3 s
 // The parts of the world that reach into colliders and rigid bodies.
 struct PhysicsAccess {
     using Impl = PhysicsWorld::Impl;
+
+    static void Unlist(Transform& t) { t.Unlist(); }
 
     // The active Rigidbody on the collider's object if it is free for this record (or already its
     // own); `taken` when another collider holds it.
@@ -274,11 +311,13 @@ struct PhysicsAccess {
             obj->setFriction(r.material.dynamicFriction);
             obj->setRestitution(r.material.bounciness);
             obj->setUserPointer(&r);
-            r.object = std::move(obj);
-            im.statics->addCollisionObject(r.object.get(), group, mask);
-            ++im.staticChurn;
             // Asleep, so that pairs with sleeping bodies are skipped; static objects never wake.
-            r.object->setActivationState(ISLAND_SLEEPING);
+            obj->setActivationState(ISLAND_SLEEPING);
+            r.object = std::move(obj);
+            r.group = group;
+            r.mask = mask;
+            r.pending = static_cast<int>(im.pendingStatics.size());
+            im.pendingStatics.push_back(&r);
             return;
         }
 
@@ -332,8 +371,16 @@ struct PhysicsAccess {
                 im.moving.pop_back();
             }
             r.moving = -1;
-        } else {
-            im.statics->removeCollisionObject(r.object.get());
+        } else if (r.pending >= 0) {
+            BodyRecord* last = im.pendingStatics.back();
+            im.pendingStatics[static_cast<size_t>(r.pending)] = last;
+            last->pending = r.pending;
+            im.pendingStatics.pop_back();
+            r.pending = -1;
+        } else if (btBroadphaseProxy* proxy = r.object->getBroadphaseHandle()) {
+            im.broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, im.dispatcher.get());
+            im.broadphase->destroyProxy(proxy, im.dispatcher.get());
+            r.object->setBroadphaseHandle(nullptr);
         }
         r.object.reset();
         r.shape.reset();
@@ -399,7 +446,12 @@ void PhysicsWorld::AddCollider(Collider* collider) {
     r->id = collider->GetInstanceID();
     r->index = im.records.size();
     im.records.push_back(std::move(rec));
-    im.transforms.push_back(r->transform);
+    Transform* t = r->transform;
+    r->nextOnTransform = t->bodies_;
+    t->bodies_ = r;
+    // Built where the transform stands: that change is taken in, unless the transform is listed
+    // for another collider on it.
+    if (t->movedSlot_ < 0) t->hasChanged = false;
     collider->record_ = r;
     PhysicsAccess::Build(im, *r, gravity_);
 }
@@ -413,15 +465,14 @@ void PhysicsWorld::RemoveCollider(Collider* collider) {
         std::remove_if(im.touching.begin(), im.touching.end(), [id](const Pair& p) { return p.a == id || p.b == id; }),
         im.touching.end());
     PhysicsAccess::Unbuild(im, *r);
+    Impl::Unlink(*r);
     collider->record_ = nullptr;
     const size_t i = r->index;
     if (i + 1 != im.records.size()) {
         im.records[i] = std::move(im.records.back());
-        im.transforms[i] = im.transforms.back();
         im.records[i]->index = i;
     }
     im.records.pop_back();
-    im.transforms.pop_back();
 }
 
 void PhysicsWorld::RebuildCollider(Collider* collider) {
@@ -542,8 +593,14 @@ void Teleport(PhysicsWorld::Impl& im, BodyRecord& r) {
     RememberPose(r, pose);
     if (r.kind == BodyKind::Static) {
         r.object->setWorldTransform(pose);
-        im.statics->updateSingleAabb(r.object.get());
-        ++im.staticChurn;
+        // Not in the broadphase yet: it goes in where it stands now.
+        btBroadphaseProxy* proxy = r.object->getBroadphaseHandle();
+        if (!proxy) return;
+        // As Bullet's own AABB update: the box grown by the contact breaking threshold.
+        btVector3 lo, hi;
+        r.object->getCollisionShape()->getAabb(pose, lo, hi);
+        const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+        im.broadphase->setAabb(proxy, lo - margin, hi + margin, im.dispatcher.get());
         return;
     }
     // A teleport: a kinematic body gets no velocity to push with (MovePosition sweeps), a dynamic
@@ -573,51 +630,177 @@ void WriteBack(BodyRecord& r) {
     Vector3 position = FromBt(origin);
     if (r.offset.x != 0 || r.offset.y != 0 || r.offset.z != 0) position -= rot * r.offset;
     t->set_position(position);
-    // Not a move by code: the next step must not teleport the body to where it already is.
+    // Not a move by code: the next step must not teleport the body to where it already is (the
+    // colliders of its children do move with it).
     t->hasChanged = false;
+    PhysicsAccess::Unlist(*t);
     r.lastOrigin = origin;
     if (turned) r.lastRotation = q;
 }
 
-// Rebuilds the broadphase trees once a good part of the static objects has been (re)inserted and
-// Bullet has moved them from its tree of moving objects to its tree of resting ones.
-void RebalanceIfNeeded(PhysicsWorld::Impl& im) {
+// ---- static objects into the broadphase ----
+
+// Adds the pairs of the broadphase entry `proxy` with every entry of a tree whose box overlaps
+// `volume`; the pair cache's filter drops the ones never wanted (static with static).
+struct PairFinder final : btDbvt::ICollide {
+    btOverlappingPairCache* cache = nullptr;
+    btDbvtProxy* proxy = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+        auto* other = static_cast<btDbvtProxy*>(leaf->data);
+        if (other != proxy) cache->addOverlappingPair(proxy, other);
+    }
+};
+
+btDbvtNode* NewNode() { return new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode(); }
+
+struct Leaf {
+    btDbvtNode* node;
+    btVector3 centre;
+};
+
+// A balanced tree over leaves[0, n): split at the median along the widest spread of the centres.
+btDbvtNode* BuildTopDown(Leaf* leaves, size_t n, btDbvtNode* parent) {
+    if (n == 1) {
+        leaves[0].node->parent = parent;
+        return leaves[0].node;
+    }
+    btVector3 lo = leaves[0].centre, hi = lo;
+    for (size_t i = 1; i < n; ++i) {
+        lo.setMin(leaves[i].centre);
+        hi.setMax(leaves[i].centre);
+    }
+    const int axis = (hi - lo).maxAxis();
+    Leaf* mid = leaves + n / 2;
+    std::nth_element(leaves, mid, leaves + n,
+                     [axis](const Leaf& a, const Leaf& b) { return a.centre[axis] < b.centre[axis]; });
+    btDbvtNode* node = NewNode();
+    node->parent = parent;
+    node->childs[0] = BuildTopDown(leaves, n / 2, node);
+    node->childs[1] = BuildTopDown(mid, n - n / 2, node);
+    Merge(node->childs[0]->volume, node->childs[1]->volume, node->volume);
+    return node;
+}
+
+// Collects the leaves of a tree and frees its inner nodes. Without recursion: a tree Bullet grew
+// one insert at a time may be as deep as it has leaves.
+void TakeLeaves(btDbvtNode* root, std::vector<Leaf>& out) {
+    std::vector<btDbvtNode*> stack{root};
+    while (!stack.empty()) {
+        btDbvtNode* node = stack.back();
+        stack.pop_back();
+        if (node->isleaf()) {
+            out.push_back(Leaf{node, node->volume.Center()});
+            continue;
+        }
+        stack.push_back(node->childs[1]);
+        stack.push_back(node->childs[0]);
+        node->~btDbvtNode();
+        btAlignedFree(node);
+    }
+}
+
+// Puts the waiting static objects into the broadphase's tree of resting objects, with the entries
+// Bullet itself would make: a batch at least an eighth the size of that tree rebuilds it top-down in
+// one pass; a smaller one is inserted in a scrambled order, since neighbours inserted one after the
+// other stack up into a chain.
+void InsertStatics(PhysicsWorld::Impl& im) {
     btDbvtBroadphase& bp = *im.broadphase;
-    const size_t resting = static_cast<size_t>(bp.m_sets[1].m_leaves);
-    // Settled: nearly all static objects have reached the resting tree (a few moved by code or
-    // tweens may stay among the moving ones for good).
-    const bool settled = static_cast<size_t>(bp.m_sets[0].m_leaves) <= im.moving.size() + 16 + resting / 8;
-    if (im.staticChurn < 64 + resting / 4 || !settled) return;
-    // Top-down with small bottom-up groups: Bullet's default groups of 128 are merged in cubic time.
-    bp.m_sets[0].optimizeTopDown(8);
-    bp.m_sets[1].optimizeTopDown(8);
-    im.staticChurn = 0;
+    btDbvt& tree = bp.m_sets[1];
+    const size_t count = im.pendingStatics.size();
+    const bool rebuild = count * 8 >= static_cast<size_t>(tree.m_leaves);
+    std::vector<Leaf> leaves;
+    std::vector<btDbvtProxy*> added;
+    added.reserve(count);
+    for (BodyRecord* r : im.pendingStatics) {
+        r->pending = -1;
+        btCollisionObject* obj = r->object.get();
+        // As Bullet makes the entry of an object added to a world: the shape's box, not grown.
+        btVector3 lo, hi;
+        obj->getCollisionShape()->getAabb(obj->getWorldTransform(), lo, hi);
+        auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16)) btDbvtProxy(lo, hi, obj, r->group, r->mask);
+        proxy->m_uniqueId = ++bp.m_gid;
+        proxy->stage = btDbvtBroadphase::STAGECOUNT;
+        btDbvtProxy*& list = bp.m_stageRoots[btDbvtBroadphase::STAGECOUNT];
+        proxy->links[0] = nullptr;
+        proxy->links[1] = list;
+        if (list) list->links[0] = proxy;
+        list = proxy;
+        obj->setBroadphaseHandle(proxy);
+        added.push_back(proxy);
+    }
+    im.pendingStatics.clear();
+    if (rebuild) {
+        leaves.reserve(static_cast<size_t>(tree.m_leaves) + count);
+        if (tree.m_root) TakeLeaves(tree.m_root, leaves);
+        for (btDbvtProxy* proxy : added) {
+            btDbvtNode* node = NewNode();
+            node->volume = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+            node->childs[1] = nullptr;
+            node->data = proxy;
+            proxy->leaf = node;
+            leaves.push_back(Leaf{node, node->volume.Center()});
+        }
+        tree.m_root = BuildTopDown(leaves.data(), leaves.size(), nullptr);
+        tree.m_leaves = static_cast<int>(leaves.size());
+    } else {
+        // A fixed scramble (a stride prime to the count): the same level always makes the same tree.
+        size_t stride = count / 2 + 1;
+        while (std::gcd(stride, count) != 1) ++stride;
+        for (size_t i = 0, k = 0; i < count; ++i, k = (k + stride) % count) {
+            btDbvtProxy* proxy = added[k];
+            proxy->leaf = tree.insert(btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax), proxy);
+        }
+    }
+    // Pairs with the bodies, which Bullet finds when an object is added: from whichever side has fewer.
+    PairFinder finder;
+    finder.cache = bp.getOverlappingPairCache();
+    if (count <= im.moving.size()) {
+        for (btDbvtProxy* proxy : added) {
+            finder.proxy = proxy;
+            const btDbvtVolume volume = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+            bp.m_sets[0].collideTV(bp.m_sets[0].m_root, volume, finder);
+            tree.collideTV(tree.m_root, volume, finder);
+        }
+    } else {
+        for (BodyRecord* r : im.moving) {
+            auto* proxy = static_cast<btDbvtProxy*>(r->object->getBroadphaseHandle());
+            if (!proxy) continue;
+            finder.proxy = proxy;
+            tree.collideTV(tree.m_root, proxy->leaf->volume, finder);
+        }
+    }
+    bp.m_needcleanup = true;
 }
 
 }  // namespace
 
+void PhysicsWorld::CommitStatics() {
+    Impl& im = *impl_;
+    if (im.dynamics && !im.pendingStatics.empty()) InsertStatics(im);
+}
+
 void PhysicsWorld::SyncTransforms() {
     Impl& im = *impl_;
     if (!im.dynamics) return;
-    // Flags are cleared after the scan: colliders of one object share a transform.
-    im.changed.clear();
-    const size_t n = im.transforms.size();
-    for (size_t i = 0; i < n; ++i) {
-        // The flags lie scattered over the heap, one per transform: fetch ahead.
-        if (i + 16 < n) __builtin_prefetch(&im.transforms[i + 16]->hasChanged);
-        Transform* t = im.transforms[i];
-        if (!t->hasChanged) continue;
-        im.changed.push_back(t);
-        BodyRecord& r = *im.records[i];
+    // Only what moved: the transforms with colliders listed by their setters (or by a parent's).
+    im.moved.clear();
+    im.moved.swap(Transform::movedBodies());
+    for (Transform* t : im.moved) {
+        if (!t) continue;
+        t->movedSlot_ = -1;
+        t->hasChanged = false;
         const Vector3 scale = t->lossyScale();
-        if (scale.x != r.builtScale.x || scale.y != r.builtScale.y || scale.z != r.builtScale.z) {
-            PhysicsAccess::Unbuild(im, r);
-            PhysicsAccess::Build(im, r, gravity_);
-        } else {
-            Teleport(im, r);
+        for (BodyRecord* r = t->bodies_; r; r = r->nextOnTransform) {
+            if (scale.x != r->builtScale.x || scale.y != r->builtScale.y || scale.z != r->builtScale.z) {
+                PhysicsAccess::Unbuild(im, *r);
+                PhysicsAccess::Build(im, *r, gravity_);
+            } else {
+                Teleport(im, *r);
+            }
         }
     }
-    for (Transform* t : im.changed) t->hasChanged = false;
+    im.moved.clear();
+    CommitStatics();
 }
 
 namespace {
@@ -667,7 +850,6 @@ void PhysicsWorld::FixedStep(float dt) {
         if (r->kind == BodyKind::Dynamic ? r->body()->isActive() : r->movedKinematic) WriteBack(*r);
         r->movedKinematic = false;
     }
-    RebalanceIfNeeded(im);
 
     // Touching pairs now, from the contact manifolds: only pairs the broadphase let through and
     // at least one awake body has, so static geometry adds nothing here.
@@ -871,6 +1053,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
     Impl& im = *impl_;
     const Vector3 dir = direction.normalized();
     if (!im.dynamics || dir.sqrMagnitude() == 0 || !(maxDistance > 0)) return false;
+    CommitStatics();
     const float length = std::min(maxDistance, kMaxRayLength);
     const btVector3 o = ToBt(origin), d = ToBt(dir);
     RayQuery query(o, d, length, layerMask, queriesHitTriggers, nullptr);
@@ -885,6 +1068,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
     std::vector<RaycastHit> hits;
     const Vector3 dir = direction.normalized();
     if (!im.dynamics || dir.sqrMagnitude() == 0 || !(maxDistance > 0)) return hits;
+    CommitStatics();
     const float length = std::min(maxDistance, kMaxRayLength);
     const btVector3 o = ToBt(origin), d = ToBt(dir);
     std::vector<RayQuery::Hit> found;

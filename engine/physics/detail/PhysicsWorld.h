@@ -7,8 +7,8 @@
 //   4. dynamic bodies write their poses back to their transforms,
 //   5. touching pairs are compared with the previous step's, and trigger enter/exit and collision
 //      enter callbacks run on both objects' enabled behaviours, from that snapshot.
-// Static colliders live apart from the simulated bodies, so a large static level costs nothing per
-// step beyond checking whether its transforms moved.
+// Static colliders live apart from the simulated bodies, and only transforms moved since the last
+// step are visited, so a large static level costs nothing per step.
 
 #include <memory>
 #include <vector>
@@ -62,6 +62,9 @@ public:
     bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit* hit, int layerMask);
     std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask);
     void SyncTransforms();
+    /// Static colliders made since the last call go into the broadphase, in one pass. Runs when a
+    /// scene has loaded, at each sync and before each query.
+    void CommitStatics();
 
     void FixedStep(float dt) override;
     void Reset() override;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,38 @@ TEST_F(LifecycleTest, HooksRunInTheDocumentedOrder) {
         c.action();
         EXPECT_EQ(Take(), c.expected) << c.what;
     }
+}
+
+// The update list drops leavers and closes up between frames; whether each member has started must
+// move with it: a started behaviour that comes back behind one that left before it ever started
+// keeps running and starts no second time, and a newcomer starts before its first Update.
+TEST_F(LifecycleTest, UpdateListKeepsWhoHasStartedAcrossLeaversAndReturns) {
+    auto make = [](const char* id) {
+        auto* r = GameObject::Create(id)->AddComponent<Recorder>();
+        r->id = id;
+        return r;
+    };
+    make("A");
+    Recorder* b = make("B");
+    Frame(0.001f);  // no fixed step: Start, Update and LateUpdate only
+    b->set_enabled(false);
+    Frame(0.001f);
+    Object::Destroy(make("X")->gameObject());
+    b->set_enabled(true);
+    Take();
+    Frames(3, 0.001f);
+    make("E");
+    Frame(0.001f);
+    const Log log = Take();
+    auto count = [&log](const std::string& entry) { return std::count(log.begin(), log.end(), entry); };
+    EXPECT_EQ(count("A.Update"), 4);
+    EXPECT_EQ(count("X.Update"), 0);
+    EXPECT_EQ(count("B.Update"), 4);
+    EXPECT_EQ(count("B.LateUpdate"), 4);
+    EXPECT_EQ(count("B.Start"), 0);
+    EXPECT_EQ(count("E.Start"), 1);
+    EXPECT_EQ(count("E.Update"), 1);
+    EXPECT_LT(std::find(log.begin(), log.end(), "E.Start"), std::find(log.begin(), log.end(), "E.Update"));
 }
 
 TEST_F(LifecycleTest, InactiveObjectDefersAwakeUntilActivated) {

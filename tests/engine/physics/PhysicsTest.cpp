@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
@@ -20,6 +21,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/physics/detail/PhysicsWorld.h"
+#include "engine/tween/TransformTweens.h"
 #include "support/EngineTest.h"
 
 using namespace engine;
@@ -480,6 +482,162 @@ TEST_F(PhysicsTest, BodyKindDecidesWhatMovesAndWhatReports) {
     Frames(30);
     EXPECT_NEAR(rb->velocity().y, 1.0f, 1e-3f);
     (void)zone;
+}
+
+// Every way a collider's pose changes reaches the world: only moved transforms are visited, so each
+// path that moves one must list it.
+TEST_F(PhysicsTest, EveryWayOfMovingAColliderReachesTheWorld) {
+    struct Case {
+        const char* name;
+        // Builds a collider at x = 0 (returns its object), then moves it to x = 6.
+        GameObject* (*build)();
+        void (*move)(GameObject*);
+        float seconds;  // run after the move, before checking
+    };
+    const Case cases[] = {
+        {"set_position",
+         [] {
+             return Box("Piece", {0, 0, 0});
+         },
+         [](GameObject* go) {
+             go->transform()->set_position({6, 0, 0});
+         },
+         0.0f},
+        {"grandparent moved",
+         [] {
+             GameObject* top = GameObject::Create("Top");
+             GameObject* middle = GameObject::Create("Middle", top->transform());
+             Box("Piece", {0, 0, 0})->transform()->SetParent(middle->transform());
+             return top;
+         },
+         [](GameObject* go) {
+             go->transform()->Translate({6, 0, 0});
+         },
+         0.0f},
+        {"moved under a moved parent",
+         [] {
+             return Box("Piece", {0, 0, 0});
+         },
+         [](GameObject* go) {
+             GameObject* carrier = GameObject::Create("Carrier");
+             carrier->transform()->set_position({6, 0, 0});
+             go->transform()->SetParent(carrier->transform(), false);
+         },
+         0.0f},
+        {"tween",
+         [] {
+             return Box("Piece", {0, 0, 0});
+         },
+         [](GameObject* go) { DOMoveX(go->transform(), 6.0f, 0.1f)->SetEase(Ease::Linear); }, 0.5f},
+        {"moved while disabled",
+         [] {
+             return Box("Piece", {0, 0, 0});
+         },
+         [](GameObject* go) {
+             go->SetActive(false);
+             go->transform()->set_position({6, 0, 0});
+             go->SetActive(true);
+         },
+         0.0f},
+        {"one of two colliders on the object",
+         [] {
+             GameObject* go = Box("Piece", {0, 0, 0});
+             go->AddComponent<SphereCollider>()->set_center({0, 3, 0});
+             return go;
+         },
+         [](GameObject* go) {
+             go->transform()->set_position({6, 0, 0});
+         },
+         0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::Instance().Reset();
+        GameObject* go = c.build();
+        Frame();
+        ASSERT_TRUE(Physics::Raycast({0, 10, 0}, Vector3::down(), 20));
+        c.move(go);
+        Frames(1 + static_cast<int>(c.seconds * 60.0f));
+        EXPECT_FALSE(Physics::Raycast({0, 10, 0}, Vector3::down(), 20));
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({6, 10, 0}, Vector3::down(), 20, &hit));
+        EXPECT_EQ(hit.transform()->position().x, 6.0f);
+    }
+}
+
+// The list of moved transforms holds objects that are destroyed or leave physics before a step.
+TEST_F(PhysicsTest, MovedCollidersThatGoBeforeTheStepAreForgotten) {
+    GameObject* gone = Box("Gone", {0, 0, 0});
+    GameObject* left = Box("Left", {3, 0, 0});
+    GameObject* kept = Box("Kept", {6, 0, 0});
+    Frame();
+    gone->transform()->set_position({0, 1, 0});
+    left->transform()->set_position({3, 1, 0});
+    kept->transform()->set_position({6, 1, 0});
+    Object::Destroy(gone);
+    Object::Destroy(left->GetComponent<BoxCollider>());
+    Frame();
+    // Moved again after it left physics: nothing is listed for it.
+    left->transform()->set_position({3, 2, 0});
+    Frame();
+    EXPECT_FALSE(Physics::Raycast({0, 10, 0}, Vector3::down(), 20));
+    EXPECT_FALSE(Physics::Raycast({3, 10, 0}, Vector3::down(), 20));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({6, 10, 0}, Vector3::down(), 20, &hit));
+    EXPECT_NEAR(hit.point.y, 1.5f, 1e-4f);
+    EXPECT_EQ(detail::PhysicsWorld::Instance().colliderCount(), 1u);
+}
+
+// A level that arrives in one scene load.
+class FloorSource final : public SceneSource {
+public:
+    bool CanLoad(const std::string& name) const override { return name == "Floor"; }
+    bool Build(const std::string&, Scene*, std::string*) override {
+        Floor(5, 200);
+        return true;
+    }
+};
+
+// Static colliders go into the broadphase in batches (a whole level at once, or a few later); each
+// batch must find its pairs with bodies already there, and be seen by queries before any step.
+TEST_F(PhysicsTest, StaticCollidersAddedAfterALevelLoadsCollideAndAreHit) {
+    SceneManager::SetSceneSource(std::make_shared<FloorSource>());
+    ASSERT_NE(SceneManager::LoadScene("Floor"), nullptr);
+    EXPECT_TRUE(Physics::Raycast({2, 5, 199}, Vector3::down(), 10)) << "the loaded level, before any step";
+    GameObject* line = Line({0, 0.5f, 1});
+    auto* recorder = line->AddComponent<Recorder>();
+    line->AddComponent<Mover>();
+    Frames(30);
+    ASSERT_TRUE(Grounded(line));
+
+    // A wall put ahead of the moving line later, by itself: a small batch into the level's tree.
+    Box("Wall", {0, 0.5f, 20})->set_tag("Wall");
+    EXPECT_TRUE(Physics::Raycast({0, 5, 20}, Vector3::down(), 10)) << "a new collider, before any step";
+    Frames(120);
+    EXPECT_EQ(recorder->Count("hit Wall"), 1);
+
+    // A ball resting on the ground, then a box pushed in under it.
+    Engine::Instance().Reset();
+    GameObject* ball = GameObject::Create("Ball");
+    ball->transform()->set_position({0, 0.5f, 0});
+    ball->AddComponent<SphereCollider>();
+    ball->AddComponent<Rigidbody>()->set_useGravity(false);
+    auto* ballLog = ball->AddComponent<Recorder>();
+    Floor(3, 3);
+    Frames(5);
+    Box("Step", {0, 0.5f, 0.8f});
+    Frames(5);
+    EXPECT_EQ(ballLog->Count("hit Step"), 1);
+
+    // Many at once after a few: the tree is rebuilt with both, and every one is hit.
+    for (int i = 0; i < 64; ++i) Box("Row", {float(i), 3, 10});
+    for (int i = 0; i < 64; ++i) EXPECT_TRUE(Physics::Raycast({float(i), 10, 10}, Vector3::down(), 20)) << i;
+    EXPECT_TRUE(Physics::Raycast({1, 5, 2}, Vector3::down(), 10));
+
+    // Added and gone before the world took it in.
+    GameObject* brief = Box("Brief", {-5, 0, 0});
+    Object::Destroy(brief);
+    EXPECT_FALSE(Physics::Raycast({-5, 10, 0}, Vector3::down(), 20));
 }
 
 TEST_F(PhysicsTest, ResetClearsTheWorld) {
