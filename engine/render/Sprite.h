@@ -43,12 +43,20 @@ public:
     Vector2 pivot() const { return pivot_; }
     float pixelsPerUnit() const { return pixelsPerUnit_; }
 
+    /// The nine-patch borders, in pixels of `rect()`: what a sliced image keeps unstretched.
+    struct Border {
+        float left = 0, bottom = 0, right = 0, top = 0;
+    };
+    const Border& border() const { return border_; }
+    void set_border(Border b) { border_ = b; }
+
 private:
     explicit Sprite(std::string name) : Object(std::move(name)) {}
     std::shared_ptr<Texture2D> texture_;
     Rect rect_;
     Vector2 pivot_{0.5f, 0.5f};
     float pixelsPerUnit_ = 100.0f;
+    Border border_;
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/resources/AssetKinds.h"
 #include "engine/resources/TextAsset.h"
+#include "engine/ui/UiAssets.h"
 
 namespace engine {
 
@@ -56,6 +57,7 @@ void RegisterEngineAssetKinds() {
                                         texture->set_name(LastPart(data.path));
                                         return texture;
                                     });
+    RegisterUiAssetKinds();
 }
 
 }  // namespace engine
