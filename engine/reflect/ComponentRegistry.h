@@ -93,8 +93,9 @@ public:
     /// An enum property whose values files may give by name.
     template <class G, class C1, class S, class C2, class E>
     requires std::is_base_of_v<C1, T> && std::is_base_of_v<C2, T> && std::is_same_v<std::decay_t<G>, std::decay_t<S>> &&
-             std::is_same_v<std::decay_t<G>, E> FieldTable& operator()(std::string name, G (C1::*getter)() const,
-                                                                       void (C2::*setter)(S), const EnumNames<E>& names) {
+        std::is_same_v<std::decay_t<G>, E>
+            FieldTable& operator()(std::string name, G (C1::*getter)() const, void (C2::*setter)(S),
+                                   const EnumNames<E>& names) {
         std::vector<std::pair<std::string, int64_t>> values;
         for (const auto& [n, v] : names.values)
             values.emplace_back(n, static_cast<int64_t>(static_cast<std::underlying_type_t<E>>(v)));

@@ -68,8 +68,8 @@ public:
             }
         } else {
             Vector3 m = Input::mousePosition();
-            samples.push_back({-1, {m.x, m.y}, Input::GetMouseButtonDown(0), Input::GetMouseButton(0),
-                               Input::GetMouseButtonUp(0)});
+            samples.push_back(
+                {-1, {m.x, m.y}, Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0)});
             primary_ = kNone;
         }
         for (const Sample& s : samples) Process(s);

@@ -150,9 +150,7 @@ Font::Metrics Font::GetMetrics(int pixelSize) {
     return m;
 }
 
-bool Font::HasGlyph(char32_t codepoint) const {
-    return impl_->face && FT_Get_Char_Index(impl_->face, codepoint) != 0;
-}
+bool Font::HasGlyph(char32_t codepoint) const { return impl_->face && FT_Get_Char_Index(impl_->face, codepoint) != 0; }
 
 const Font::Glyph& Font::GetGlyph(char32_t codepoint, int pixelSize) {
     const uint64_t key = (static_cast<uint64_t>(pixelSize) << 32) | codepoint;

@@ -65,7 +65,8 @@ UiRect RectTransform::rect() const {
         return {-s.x * 0.5f, -s.y * 0.5f, s.x, s.y};
     }
     Vector2 ps = ParentSize();
-    Vector2 size{ps.x * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x, ps.y * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
+    Vector2 size{ps.x * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x,
+                 ps.y * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
     return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
 }
 

@@ -44,9 +44,7 @@ Canvas* rootCanvasOf(const Transform* t) {
 
 }  // namespace
 
-RectTransform* ScrollRect::ViewRect() const {
-    return viewport ? viewport.get() : GetComponent<RectTransform>();
-}
+RectTransform* ScrollRect::ViewRect() const { return viewport ? viewport.get() : GetComponent<RectTransform>(); }
 
 void ScrollRect::Bounds(UiRect* view, UiRect* bounds) const {
     RectTransform* vp = ViewRect();

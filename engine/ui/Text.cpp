@@ -18,9 +18,23 @@ bool breaksAround(char32_t c) {
 /// Punctuation that never starts a line.
 bool closing(char32_t c) {
     switch (c) {
-    case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E: case 0xFF01: case 0xFF1F: case 0xFF1A: case 0xFF1B:
-    case 0xFF09: case 0x300D: case 0x300F: case 0x3011: case U',': case U'.': case U'!': case U'?': case U')':
-        return true;
+    case 0x3001:
+    case 0x3002:
+    case 0xFF0C:
+    case 0xFF0E:
+    case 0xFF01:
+    case 0xFF1F:
+    case 0xFF1A:
+    case 0xFF1B:
+    case 0xFF09:
+    case 0x300D:
+    case 0x300F:
+    case 0x3011:
+    case U',':
+    case U'.':
+    case U'!':
+    case U'?':
+    case U')': return true;
     default: return false;
     }
 }
@@ -49,7 +63,8 @@ struct LineRange {
 
 /// Greedy line breaking of one paragraph: at the last space or CJK boundary that fits, else inside
 /// the word. Trailing spaces hang past the edge and are not counted.
-std::vector<LineRange> breakParagraph(const std::u32string& p, const std::vector<float>& adv, bool wrap, float maxWidth) {
+std::vector<LineRange> breakParagraph(const std::u32string& p, const std::vector<float>& adv, bool wrap,
+                                      float maxWidth) {
     std::vector<LineRange> lines;
     size_t n = p.size(), start = 0, i = 0;
     size_t breakAt = std::u32string::npos, breakEnd = 0;
@@ -160,7 +175,8 @@ TextLayout LayoutText(std::string_view utf8, const TextSettings& settings, const
     size_t shown = lines.size();
     if (settings.verticalOverflow == VerticalWrapMode::Truncate) {
         shown = 0;
-        while (shown < lines.size() && static_cast<float>(shown) * lineStep + glyphHeight <= rect.height + 0.01f) ++shown;
+        while (shown < lines.size() && static_cast<float>(shown) * lineStep + glyphHeight <= rect.height + 0.01f)
+            ++shown;
     }
     lines.resize(shown);
     out.height = shown ? static_cast<float>(shown - 1) * lineStep + glyphHeight : 0.0f;
@@ -172,7 +188,9 @@ TextLayout LayoutText(std::string_view utf8, const TextSettings& settings, const
         TextLayout::Line line;
         line.width = lines[i].width;
         line.baseline = top - m.ascender - static_cast<float>(i) * lineStep;
-        line.x = column == 0 ? rect.xMin() : column == 1 ? rect.center().x - line.width * 0.5f : rect.xMax() - line.width;
+        line.x = column == 0   ? rect.xMin()
+                 : column == 1 ? rect.center().x - line.width * 0.5f
+                               : rect.xMax() - line.width;
         float pen = line.x;
         for (char32_t c : lines[i].chars) {
             appendUtf8(line.text, c);

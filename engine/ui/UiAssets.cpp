@@ -16,22 +16,21 @@ std::shared_ptr<Sprite> SpriteFromBytes(std::span<const uint8_t> bytes, const st
 }
 
 void RegisterUiAssetKinds() {
-    AssetKinds::Register<Sprite>("Sprite", {".png", ".jpg", ".jpeg"},
-                                 [](const AssetData& data, std::string* error) -> std::unique_ptr<Sprite> {
-                                     std::string file = data.fileName.substr(data.fileName.rfind('/') + 1);
-                                     auto bytes = std::span<const uint8_t>(
-                                         reinterpret_cast<const uint8_t*>(data.bytes.data()), data.bytes.size());
-                                     std::shared_ptr<Sprite> s = SpriteFromBytes(bytes, file, error);
-                                     if (!s) return nullptr;
-                                     auto sprite = std::make_unique<Sprite>(*s);
-                                     sprite->set_name(data.path.substr(data.path.rfind('/') + 1));
-                                     return sprite;
-                                 });
-    AssetKinds::Register<Font>("Font", {".ttf", ".otf", ".ttc"},
-                               [](const AssetData& data, std::string* error) -> std::unique_ptr<Font> {
-                                   return Font::FromMemory(std::string(data.bytes),
-                                                           data.path.substr(data.path.rfind('/') + 1), 0, error);
-                               });
+    AssetKinds::Register<Sprite>(
+        "Sprite", {".png", ".jpg", ".jpeg"}, [](const AssetData& data, std::string* error) -> std::unique_ptr<Sprite> {
+            std::string file = data.fileName.substr(data.fileName.rfind('/') + 1);
+            auto bytes =
+                std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.bytes.data()), data.bytes.size());
+            std::shared_ptr<Sprite> s = SpriteFromBytes(bytes, file, error);
+            if (!s) return nullptr;
+            auto sprite = std::make_unique<Sprite>(*s);
+            sprite->set_name(data.path.substr(data.path.rfind('/') + 1));
+            return sprite;
+        });
+    AssetKinds::Register<Font>(
+        "Font", {".ttf", ".otf", ".ttc"}, [](const AssetData& data, std::string* error) -> std::unique_ptr<Font> {
+            return Font::FromMemory(std::string(data.bytes), data.path.substr(data.path.rfind('/') + 1), 0, error);
+        });
 }
 
 }  // namespace engine

@@ -20,10 +20,10 @@ const EnumNames<Image::FillMethod> kFillMethods{{"Horizontal", Image::FillMethod
                                                 {"Vertical", Image::FillMethod::Vertical},
                                                 {"Radial360", Image::FillMethod::Radial360}};
 const EnumNames<TextAnchor> kAnchors{
-    {"UpperLeft", TextAnchor::UpperLeft},     {"UpperCenter", TextAnchor::UpperCenter},
-    {"UpperRight", TextAnchor::UpperRight},   {"MiddleLeft", TextAnchor::MiddleLeft},
+    {"UpperLeft", TextAnchor::UpperLeft},       {"UpperCenter", TextAnchor::UpperCenter},
+    {"UpperRight", TextAnchor::UpperRight},     {"MiddleLeft", TextAnchor::MiddleLeft},
     {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
-    {"LowerLeft", TextAnchor::LowerLeft},     {"LowerCenter", TextAnchor::LowerCenter},
+    {"LowerLeft", TextAnchor::LowerLeft},       {"LowerCenter", TextAnchor::LowerCenter},
     {"LowerRight", TextAnchor::LowerRight}};
 const EnumNames<HorizontalWrapMode> kHorizontal{{"Wrap", HorizontalWrapMode::Wrap},
                                                 {"Overflow", HorizontalWrapMode::Overflow}};

@@ -56,14 +56,16 @@ TEST_F(EventSystemTest, PressesHitTheTopmostTargetThatTakesThem) {
     const Case cases[] = {
         {"the child, last in the hierarchy", [](EventSystemTest&) {}, kCentre, "Child"},
         {"its parent beside it", [](EventSystemTest&) {}, childEdge, "Front"},
-        {"the child not a raycast target", [](EventSystemTest& t) { t.child->set_raycastTarget(false); }, kCentre, "Front"},
+        {"the child not a raycast target", [](EventSystemTest& t) { t.child->set_raycastTarget(false); }, kCentre,
+         "Front"},
         {"the child inactive", [](EventSystemTest& t) { t.child->gameObject()->SetActive(false); }, kCentre, "Front"},
         {"the child's image disabled", [](EventSystemTest& t) { t.child->set_enabled(false); }, kCentre, "Front"},
         {"a group that blocks no raycasts lets them through to the canvas below",
-         [](EventSystemTest& t) { t.frontImage->gameObject()->AddComponent<CanvasGroup>()->set_blocksRaycasts(false); }, kCentre,
-         "Back"},
+         [](EventSystemTest& t) { t.frontImage->gameObject()->AddComponent<CanvasGroup>()->set_blocksRaycasts(false); },
+         kCentre, "Back"},
         {"a transparent group still blocks",
-         [](EventSystemTest& t) { t.frontImage->gameObject()->AddComponent<CanvasGroup>()->set_alpha(0); }, kCentre, "Child"},
+         [](EventSystemTest& t) { t.frontImage->gameObject()->AddComponent<CanvasGroup>()->set_alpha(0); }, kCentre,
+         "Child"},
         {"a nested group may turn its own raycasts back on only with ignoreParentGroups",
          [](EventSystemTest& t) {
              t.frontImage->gameObject()->AddComponent<CanvasGroup>()->set_blocksRaycasts(false);
@@ -86,7 +88,11 @@ TEST_F(EventSystemTest, PressesHitTheTopmostTargetThatTakesThem) {
          },
          kCentre, "Child"},
         {"a rotated widget is hit in its own space",
-         [](EventSystemTest& t) { t.frontImage->transform()->set_localEulerAngles({0, 0, 45}); }, {360 + 120, 640}, "Front"},
+         [](EventSystemTest& t) {
+             t.frontImage->transform()->set_localEulerAngles({0, 0, 45});
+         },
+         {360 + 120, 640},
+         "Front"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,7 +152,8 @@ TEST_F(ClickTest, NonInteractableButtonsAndGroupsBlockButDoNotClick) {
         Color tint;
     };
     const Case cases[] = {
-        {"the button not interactable", [](ClickTest& t) { t.button->set_interactable(false); }, Button().disabledColor},
+        {"the button not interactable", [](ClickTest& t) { t.button->set_interactable(false); },
+         Button().disabledColor},
         {"a group above not interactable",
          [](ClickTest& t) { t.front->gameObject()->AddComponent<CanvasGroup>()->set_interactable(false); },
          Button().disabledColor},

@@ -21,7 +21,7 @@ bool InTriangle(Vector2 p, Vector2 a, Vector2 b, Vector2 c) {
     auto cross = [](Vector2 o, Vector2 u, Vector2 v) { return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x); };
     if (std::fabs(cross(a, b, c)) < 1e-6f) return false;  // the repeated corner of a triangle quad
     float d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
-    bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
     return !(neg && pos);
 }
 
@@ -125,7 +125,8 @@ TEST_F(ImageTest, FillsCoverExactlyTheSweptPart) {
          [&](Vector2 p) { return angleFrom(p, 0, true) < 324; }},
         {"radial from the left, counter-clockwise, 0.1", Image::FillMethod::Radial360, Image::Origin360Left, false,
          0.1f, [&](Vector2 p) { return angleFrom(p, 180, false) < 36; }},
-        {"nothing at 0", Image::FillMethod::Radial360, Image::Origin360Bottom, true, 0.0f, [](Vector2) { return false; }},
+        {"nothing at 0", Image::FillMethod::Radial360, Image::Origin360Bottom, true, 0.0f,
+         [](Vector2) { return false; }},
         {"everything at 1", Image::FillMethod::Radial360, Image::Origin360Bottom, true, 1.0f,
          [](Vector2) { return true; }},
     };

@@ -23,7 +23,7 @@ TEST_F(LayoutTest, CanvasFitsTheReferenceResolutionIntoTheScreen) {
         Vector2 size;
     };
     const Case cases[] = {
-        {720, 1280, 1.0f, {720, 1280}},   // the reference itself
+        {720, 1280, 1.0f, {720, 1280}},    // the reference itself
         {405, 720, 0.5625f, {720, 1280}},  // the letterboxed desktop view
         {360, 800, 0.5f, {720, 1600}},     // a taller phone: the height grows
         {1080, 1280, 1.0f, {1080, 1280}},  // a wider screen: the width grows
@@ -47,18 +47,27 @@ TEST_F(LayoutTest, AnchorsAndPivotsPlaceRectsOnBothScreens) {
         UiRect on720x1280, on360x800;  // screen pixels; the second canvas is 720 x 1600 at scale 0.5
     };
     const Case cases[] = {
-        {"centre", Rect("Centre", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}),
-         {310, 615, 100, 50}, {155, 387.5f, 50, 25}},
-        {"top left, pivot at its top left", Rect("TopLeft", canvas, {0, 1}, {0, 1}, {0, 1}, {20, -30}, {200, 100}),
-         {20, 1150, 200, 100}, {10, 735, 100, 50}},
+        {"centre",
+         Rect("Centre", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}),
+         {310, 615, 100, 50},
+         {155, 387.5f, 50, 25}},
+        {"top left, pivot at its top left",
+         Rect("TopLeft", canvas, {0, 1}, {0, 1}, {0, 1}, {20, -30}, {200, 100}),
+         {20, 1150, 200, 100},
+         {10, 735, 100, 50}},
         {"bottom right, pivot at its bottom right",
-         Rect("BottomRight", canvas, {1, 0}, {1, 0}, {1, 0}, {-10, 10}, {50, 50}), {660, 10, 50, 50},
+         Rect("BottomRight", canvas, {1, 0}, {1, 0}, {1, 0}, {-10, 10}, {50, 50}),
+         {660, 10, 50, 50},
          {330, 5, 25, 25}},
         {"stretched with a margin", stretch, {20, 20, 680, 1240}, {10, 10, 340, 780}},
-        {"top of the stretched parent", Rect("Header", stretch, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -10}, {100, 20}),
-         {310, 1230, 100, 20}, {155, 775, 50, 10}},
-        {"stretched across, pivot off centre", Rect("Bar", canvas, {0, 0.5f}, {1, 0.5f}, {0.25f, 0}, {0, 100}, {0, 60}),
-         {0, 740, 720, 60}, {0, 450, 360, 30}},
+        {"top of the stretched parent",
+         Rect("Header", stretch, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -10}, {100, 20}),
+         {310, 1230, 100, 20},
+         {155, 775, 50, 10}},
+        {"stretched across, pivot off centre",
+         Rect("Bar", canvas, {0, 0.5f}, {1, 0.5f}, {0.25f, 0}, {0, 100}, {0, 60}),
+         {0, 740, 720, 60},
+         {0, 450, 360, 30}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

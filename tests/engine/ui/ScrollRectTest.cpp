@@ -68,8 +68,8 @@ TEST_F(ScrollRectTest, ElasticContentSpringsBackAndClampedContentStops) {
         ScrollRect::MovementType type;
         const char* what;
     };
-    for (const Case& c : {Case{ScrollRect::MovementType::Elastic, "elastic"},
-                          Case{ScrollRect::MovementType::Clamped, "clamped"}}) {
+    for (const Case& c :
+         {Case{ScrollRect::MovementType::Elastic, "elastic"}, Case{ScrollRect::MovementType::Clamped, "clamped"}}) {
         SCOPED_TRACE(c.what);
         scroll->movementType = c.type;
         scroll->set_normalizedPosition({0, 1});

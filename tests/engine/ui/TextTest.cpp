@@ -36,8 +36,7 @@ protected:
 };
 
 TEST_F(TextTest, TheDefaultFontHasLatinAndChineseGlyphs) {
-    for (char32_t c : std::u32string(U"Ab9开启自动模式"))
-        EXPECT_TRUE(font->HasGlyph(c)) << static_cast<uint32_t>(c);
+    for (char32_t c : std::u32string(U"Ab9开启自动模式")) EXPECT_TRUE(font->HasGlyph(c)) << static_cast<uint32_t>(c);
     Font::Metrics m = font->GetMetrics(32);
     EXPECT_GT(m.ascender, 0);
     EXPECT_LT(m.descender, 0);
@@ -126,7 +125,9 @@ TEST_F(TextTest, TruncationOverflowAndLineSpacing) {
 }
 
 TEST_F(TextTest, InvalidUtf8ShowsReplacementCharacters) {
-    EXPECT_EQ(DecodeUtf8("a\xff" "b"), U"a\uFFFDb");
+    EXPECT_EQ(DecodeUtf8("a\xff"
+                         "b"),
+              U"a\uFFFDb");
     EXPECT_EQ(DecodeUtf8("\xe5\xbc"), U"\uFFFD\uFFFD") << "a cut-off sequence";
     EXPECT_EQ(DecodeUtf8("\xc0\xaf"), U"\uFFFD\uFFFD") << "an overlong encoding";
     EXPECT_EQ(DecodeUtf8("开"), U"开");

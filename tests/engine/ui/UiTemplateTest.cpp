@@ -124,7 +124,8 @@ TEST_F(UiTemplateTest, FieldsArriveAndTheLayoutFollowsTheCanvas) {
     EXPECT_EQ(start->sprite()->texture()->width(), 8);
     EXPECT_EQ(start->type(), Image::Type::Sliced);
     EXPECT_EQ(start->color(), Color(1, 0xB0 / 255.0f, 0x31 / 255.0f, 1));
-    EXPECT_EQ(Part<Button>("MainPanel/MainNode/StartBtn")->pressedColor, Color(0x80 / 255.0f, 0x80 / 255.0f, 0x80 / 255.0f, 1));
+    EXPECT_EQ(Part<Button>("MainPanel/MainNode/StartBtn")->pressedColor,
+              Color(0x80 / 255.0f, 0x80 / 255.0f, 0x80 / 255.0f, 1));
     auto* locked = Part<Image>("MainPanel/MainNode/LockedBtn");
     EXPECT_EQ(locked->fillMethod(), Image::FillMethod::Horizontal);
     EXPECT_FLOAT_EQ(locked->fillAmount(), 0.5f);

@@ -52,9 +52,15 @@ TEST_F(UiTweensTest, ShortcutsReachTheirValuesHalfwayAndAtTheEnd) {
          [](UiTweensTest& t) { return t.image->color().r; }, 0.5f, 0.0f},
         {"fill amount", [](UiTweensTest& t) { return DOFillAmount(t.image, 0.0f, 1.0f); },
          [](UiTweensTest& t) { return t.image->fillAmount(); }, 0.5f, 0.0f},
-        {"anchored position", [](UiTweensTest& t) { return DOAnchorPos(t.image->rectTransform(), {100, 0}, 1.0f); },
+        {"anchored position",
+         [](UiTweensTest& t) {
+             return DOAnchorPos(t.image->rectTransform(), {100, 0}, 1.0f);
+         },
          [](UiTweensTest& t) { return t.image->rectTransform()->anchoredPosition().x; }, 50.0f, 100.0f},
-        {"size", [](UiTweensTest& t) { return DOSizeDelta(t.image->rectTransform(), {300, 100}, 1.0f); },
+        {"size",
+         [](UiTweensTest& t) {
+             return DOSizeDelta(t.image->rectTransform(), {300, 100}, 1.0f);
+         },
          [](UiTweensTest& t) { return t.image->rectTransform()->sizeDelta().x; }, 200.0f, 300.0f},
         {"counter", [](UiTweensTest& t) { return DOCounter(t.text, 0, 250, 1.0f); },
          [](UiTweensTest& t) { return std::stof(t.text->text()); }, 125.0f, 250.0f},
