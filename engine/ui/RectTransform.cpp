@@ -16,6 +16,16 @@ const RectTransform* parentRect(const Component& c) {
 
 }  // namespace
 
+RectTransform::RectTransform() { Transform::SetReparentHook(&RectTransform::OnReparent); }
+
+void RectTransform::OnReparent(Transform* moved, bool worldPositionStays) {
+    // Moved keeping its local values: the next Sync keeps the anchored position. Moved keeping its
+    // world place: the local position is right as it is, and the anchored position is measured from
+    // the new parent's anchor reference point.
+    if (!worldPositionStays) return;
+    if (auto* rt = moved->gameObject()->GetComponent<RectTransform>()) rt->appliedReference_ = rt->AnchorReference();
+}
+
 void RectTransform::set_anchorMin(Vector2 v) {
     Sync();
     anchorMin_ = v;

@@ -12,6 +12,8 @@ namespace engine {
 
 class RectTransform final : public Component {
 public:
+    RectTransform();
+
     Vector2 anchorMin() const { return anchorMin_; }
     void set_anchorMin(Vector2 v);
     Vector2 anchorMax() const { return anchorMax_; }
@@ -38,6 +40,7 @@ public:
     void Sync() const;
 
 private:
+    static void OnReparent(Transform* moved, bool worldPositionStays);
     Vector2 ParentSize() const;
     Vector2 AnchorReference() const;
     void Changed();

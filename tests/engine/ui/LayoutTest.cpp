@@ -93,6 +93,29 @@ TEST_F(LayoutTest, AnchoredPositionAndTheTransformMoveTogether) {
     EXPECT_TRUE(NearRect(ScreenRect(canvas, rt), {-40, -60, 100, 100}));
 }
 
+TEST_F(LayoutTest, ReparentingKeepsTheAnchoredPositionOrTheScreenPlaceAsAsked) {
+    Canvas* canvas = MakeCanvas();
+    RectTransform* left = Rect("Left", canvas, {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {200, 0});
+    RectTransform* right = Rect("Right", canvas, {1, 0}, {1, 1}, {1, 0.5f}, {0, 0}, {300, 0});
+    struct Case {
+        const char* what;
+        bool worldPositionStays;
+        UiRect expected;
+    };
+    const Case cases[] = {
+        {"local values kept: the same anchored position in the new parent", false, {470, 20, 50, 50}},
+        {"world place kept", true, {50, 20, 50, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RectTransform* item = Rect("Item", left, {0, 0}, {0, 0}, {0, 0}, {50, 20}, {50, 50});
+        EXPECT_TRUE(NearRect(ScreenRect(canvas, item), {50, 20, 50, 50}));
+        item->transform()->SetParent(right->transform(), c.worldPositionStays);
+        EXPECT_TRUE(NearRect(ScreenRect(canvas, item), c.expected));
+        Object::Destroy(item->gameObject());
+    }
+}
+
 TEST_F(LayoutTest, TransformTweensWorkOnUiObjects) {
     Canvas* canvas = MakeCanvas();
     RectTransform* rt = Rect("Pop", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
