@@ -160,5 +160,54 @@ TEST_F(TextTest, TextComponentDrawsGlyphQuadsFromTheAtlas) {
     EXPECT_NEAR(text->preferredWidth(), text->layout().lines[0].width, 1e-3f);
 }
 
+TEST_F(TextTest, TheAtlasGrowsKeepingItsGlyphsAndTheDrawListPointsAtThem) {
+    // A font of its own, so that its atlas starts small.
+    std::string error;
+    std::shared_ptr<Font> own(Font::FromFile(Font::DefaultPath(), 0, &error));
+    ASSERT_TRUE(own) << error;
+    const int startHeight = own->atlasHeight();
+    Canvas* canvas = MakeCanvas();
+    // A first text placed while the atlas is small, then one that makes it grow.
+    auto* first =
+        Rect("Title", canvas, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 100})->gameObject()->AddComponent<Text>();
+    first->set_font(own);
+    first->set_fontSize(64);
+    first->set_text("Abc");
+    auto* rt = Rect("Page", canvas, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto* text = rt->gameObject()->AddComponent<Text>();
+    text->set_font(own);
+    text->set_fontSize(64);
+    std::string many;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 120; ++c) {
+        // UTF-8 of a BMP ideograph: three bytes.
+        many += static_cast<char>(0xE0 | (c >> 12));
+        many += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        many += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    text->set_text(many);
+    canvas->BuildDrawList();
+    EXPECT_GT(own->atlasHeight(), startHeight) << "120 glyphs of 64 pixels do not fit the first atlas";
+    const Texture2D* atlas = own->atlasTexture();
+    EXPECT_EQ(atlas->height(), own->atlasHeight());
+    int empty = 0, misplaced = 0, glyphs = 0;
+    for (const UiDrawQuad& q : canvas->drawList()) {
+        if (!q.glyphs) continue;
+        ++glyphs;
+        int x0 = static_cast<int>(q.uv[0].x * static_cast<float>(atlas->width()));
+        int x1 = static_cast<int>(q.uv[2].x * static_cast<float>(atlas->width()));
+        int y0 = static_cast<int>(q.uv[0].y * static_cast<float>(atlas->height()));
+        int y1 = static_cast<int>(q.uv[2].y * static_cast<float>(atlas->height()));
+        float coverage = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) coverage += atlas->GetPixel(x, y).a;
+        if (coverage < 1.0f) ++empty;
+        // The atlas rows the quad shows are as many as the glyph's pixels (the canvas scale is 1).
+        if (std::abs(static_cast<float>(y1 - y0) - (q.position[2].y - q.position[0].y)) > 1.0f) ++misplaced;
+    }
+    EXPECT_GT(glyphs, 40);
+    EXPECT_EQ(empty, 0);
+    EXPECT_EQ(misplaced, 0) << "texture coordinates made before the atlas grew point at the wrong rows";
+}
+
 }  // namespace
 }  // namespace ui_test
