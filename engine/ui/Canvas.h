@@ -27,6 +27,9 @@ struct UiDrawQuad {
     const Texture2D* texture = nullptr;
     /// The texture is a glyph atlas (white, coverage in alpha).
     bool glyphs = false;
+    /// For a glyph atlas: grows whenever its pixels change; upload the texture again when the highest
+    /// version among its quads is new. 0 for sprites.
+    uint64_t textureVersion = 0;
     /// Pixels outside `clip` are not drawn (masks); only when `clipped`.
     bool clipped = false;
     UiRect clip;

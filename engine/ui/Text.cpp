@@ -291,9 +291,11 @@ void Text::Populate(std::vector<UiDrawQuad>& out) const {
     const Texture2D* atlas = font->atlasTexture();
     const float w = static_cast<float>(font->atlasWidth()), h = static_cast<float>(font->atlasHeight());
     const Color c = drawColor();
+    const uint64_t version = font->atlasVersion();
     for (const auto& g : l.glyphs) {
         AddQuad(out, g.quad, {g.atlas.x / w, g.atlas.y / h, g.atlas.width / w, g.atlas.height / h}, c, atlas);
         out.back().glyphs = true;
+        out.back().textureVersion = version;
     }
 }
 

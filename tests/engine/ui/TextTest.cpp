@@ -205,6 +205,7 @@ TEST_F(TextTest, TheAtlasGrowsKeepingItsGlyphsAndTheDrawListPointsAtThem) {
         if (std::abs(static_cast<float>(y1 - y0) - (q.position[2].y - q.position[0].y)) > 1.0f) ++misplaced;
     }
     EXPECT_GT(glyphs, 40);
+    for (const UiDrawQuad& q : canvas->drawList()) EXPECT_EQ(q.textureVersion, own->atlasVersion());
     EXPECT_EQ(empty, 0);
     EXPECT_EQ(misplaced, 0) << "texture coordinates made before the atlas grew point at the wrong rows";
 }
