@@ -40,6 +40,27 @@ ScreenMap mapOf(const Canvas& canvas, const Transform* t) {
     return {o, x - o, y - o};
 }
 
+/// World space to the screen, as an affine map (the canvas's transform is affine).
+struct WorldMap {
+    Vector2 origin, ex, ey, ez;
+    Vector2 operator()(Vector3 p) const { return origin + ex * p.x + ey * p.y + ez * p.z; }
+
+    explicit WorldMap(const Canvas& canvas) {
+        origin = canvas.WorldToScreen({0, 0, 0});
+        ex = canvas.WorldToScreen({1, 0, 0}) - origin;
+        ey = canvas.WorldToScreen({0, 1, 0}) - origin;
+        ez = canvas.WorldToScreen({0, 0, 1}) - origin;
+    }
+    /// A transform's local plane on the screen.
+    ScreenMap Of(const Transform* t) const {
+        const Quaternion r = t->rotation();
+        const Vector3 sc = t->lossyScale();
+        const Vector2 o = (*this)(t->position());
+        return {o, (*this)(t->position() + r * Vector3(sc.x, 0, 0)) - o,
+                (*this)(t->position() + r * Vector3(0, sc.y, 0)) - o};
+    }
+};
+
 UiRect boundsOf(const Vector2 (&p)[4]) {
     Vector2 lo = p[0], hi = p[0];
     for (const Vector2& v : p) {
@@ -99,10 +120,32 @@ UiRect Canvas::ScreenRectOf(const Transform* t, const UiRect& local) const {
 }
 
 void Canvas::Walk(std::vector<UiDrawQuad>* quads, std::vector<UiHitTarget>* hits) const {
-    auto visit = [&](auto& self, Transform* t, WalkState s) -> void {
+    std::vector<Graphic*> graphics;
+    const WorldMap world(*this);
+    // `parentRect` is the parent's rect (empty when the parent has none), handed down so that no
+    // node asks up the tree for it.
+    auto visit = [&](auto& self, Transform* t, WalkState s, const UiRect& parentRect, bool root) -> void {
         GameObject* go = t->gameObject();
         if (go->IsDestroyed() || !go->activeInHierarchy()) return;
-        if (auto* group = go->GetComponent<CanvasGroup>(); group && group->enabled()) {
+        // One pass over the components: this walk runs every frame over every widget.
+        RectTransform* rt = nullptr;
+        const CanvasGroup* group = nullptr;
+        const Mask* mask = nullptr;
+        graphics.clear();
+        for (const auto& c : go->components()) {
+            Component* comp = c.get();
+            if (comp == t || comp->IsDestroyed()) continue;
+            if (auto* g = dynamic_cast<Graphic*>(comp)) {
+                if (g->enabled()) graphics.push_back(g);
+            } else if (auto* r = dynamic_cast<RectTransform*>(comp)) {
+                if (!rt) rt = r;
+            } else if (auto* cg = dynamic_cast<const CanvasGroup*>(comp)) {
+                if (!group && cg->enabled()) group = cg;
+            } else if (auto* m = dynamic_cast<const Mask*>(comp)) {
+                if (!mask && m->enabled()) mask = m;
+            }
+        }
+        if (group) {
             if (group->ignoreParentGroups()) {
                 s.alpha = group->alpha();
                 s.blocks = group->blocksRaycasts();
@@ -111,41 +154,49 @@ void Canvas::Walk(std::vector<UiDrawQuad>* quads, std::vector<UiHitTarget>* hits
                 s.blocks = s.blocks && group->blocksRaycasts();
             }
         }
-        RectTransform* rt = go->GetComponent<RectTransform>();
-        const Mask* mask = go->GetComponent<Mask>();
-        if (mask && !mask->enabled()) mask = nullptr;
+        UiRect rect;
         if (rt) {
-            rt->Sync();
-            for (Graphic* g : go->GetComponents<Graphic>()) {
-                if (!g->enabled()) continue;
-                if (quads && !(mask && !mask->showMaskGraphic()) && s.alpha > 0.0f) {
-                    size_t first = quads->size();
-                    g->Populate(*quads);
-                    ScreenMap m = mapOf(*this, t);
-                    size_t w = first;
-                    for (size_t i = first; i < quads->size(); ++i) {
-                        UiDrawQuad q = (*quads)[i];
-                        for (Vector2& p : q.position) p = m(p);
-                        q.color.a *= s.alpha;
-                        q.clipped = s.clipped;
-                        q.clip = s.clip;
-                        q.source = g;
-                        if (q.color.a <= 0.0f || (s.clipped && !boundsOf(q.position).Overlaps(s.clip))) continue;
-                        (*quads)[w++] = q;
+            if (root) {
+                Vector2 sz = size();
+                rect = {-sz.x * 0.5f, -sz.y * 0.5f, sz.x, sz.y};
+            } else {
+                rt->SyncIn(parentRect);
+                rect = rt->RectIn(parentRect);
+            }
+            if (!graphics.empty()) {
+                ScreenMap m = world.Of(t);
+                for (Graphic* g : graphics) {
+                    if (quads && !(mask && !mask->showMaskGraphic()) && s.alpha > 0.0f) {
+                        size_t first = quads->size();
+                        g->Populate(*quads, rect);
+                        size_t w = first;
+                        for (size_t i = first; i < quads->size(); ++i) {
+                            UiDrawQuad q = (*quads)[i];
+                            for (Vector2& p : q.position) p = m(p);
+                            q.color.a *= s.alpha;
+                            q.clipped = s.clipped;
+                            q.clip = s.clip;
+                            q.source = g;
+                            if (q.color.a <= 0.0f || (s.clipped && !boundsOf(q.position).Overlaps(s.clip))) continue;
+                            (*quads)[w++] = q;
+                        }
+                        quads->resize(w);
                     }
-                    quads->resize(w);
+                    if (hits && g->raycastTarget() && s.blocks) hits->push_back({g, s.clipped, s.clip});
                 }
-                if (hits && g->raycastTarget() && s.blocks) hits->push_back({g, s.clipped, s.clip});
             }
             if (mask) {
-                UiRect r = ScreenRectOf(t, rt->rect());
+                ScreenMap m = world.Of(t);
+                Vector2 p[4] = {m(rect.min()), m({rect.xMin(), rect.yMax()}), m(rect.max()),
+                                m({rect.xMax(), rect.yMin()})};
+                UiRect r = boundsOf(p);
                 s.clip = s.clipped ? s.clip.Intersect(r) : r;
                 s.clipped = true;
             }
         }
-        for (int i = 0; i < t->childCount(); ++i) self(self, t->GetChild(i), s);
+        for (int i = 0; i < t->childCount(); ++i) self(self, t->GetChild(i), s, rect, false);
     };
-    visit(visit, transform(), WalkState{});
+    visit(visit, transform(), WalkState{}, UiRect{}, true);
 }
 
 void Canvas::BuildDrawList() {

@@ -29,8 +29,8 @@ public:
     /// The root canvas above (or on) this object.
     Canvas* canvas() const;
 
-    /// Appends this graphic's quads with corners in its rect's local space.
-    virtual void Populate(std::vector<UiDrawQuad>& out) const = 0;
+    /// Appends this graphic's quads over `rect` (its rect now) with corners in the rect's local space.
+    virtual void Populate(std::vector<UiDrawQuad>& out, const UiRect& rect) const = 0;
     /// Whether a point of the rect's local space takes a hit (inside the rect by default).
     virtual bool HitTestLocal(Vector2 local) const;
 

@@ -43,8 +43,8 @@ UiRect Image::AspectRect(const UiRect& r) const {
     if (!preserveAspect_ || !sprite_ || sprite_->rect().height <= 0 || r.height <= 0) return r;
     float spriteRatio = sprite_->rect().width / sprite_->rect().height;
     float rectRatio = r.width / r.height;
-    const RectTransform* rt = rectTransform();
-    Vector2 pivot = rt ? rt->pivot() : Vector2(0.5f, 0.5f);
+    // The rect is placed by the pivot: its corner is at -pivot * size.
+    Vector2 pivot{r.width > 0 ? -r.x / r.width : 0.5f, r.height > 0 ? -r.y / r.height : 0.5f};
     UiRect out = r;
     if (spriteRatio > rectRatio) {
         out.height = r.width / spriteRatio;
@@ -56,10 +56,7 @@ UiRect Image::AspectRect(const UiRect& r) const {
     return out;
 }
 
-void Image::Populate(std::vector<UiDrawQuad>& out) const {
-    const RectTransform* rt = rectTransform();
-    if (!rt) return;
-    UiRect r = rt->rect();
+void Image::Populate(std::vector<UiDrawQuad>& out, const UiRect& r) const {
     UiRect uv{0, 0, 1, 1};
     const Texture2D* texture = nullptr;
     if (sprite_ && sprite_->texture() && sprite_->texture()->width() > 0 && sprite_->texture()->height() > 0) {

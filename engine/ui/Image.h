@@ -44,7 +44,7 @@ public:
     /// Sizes the rect to the sprite's pixels (reference pixels at 100 sprite pixels per unit).
     void SetNativeSize();
 
-    void Populate(std::vector<UiDrawQuad>& out) const override;
+    void Populate(std::vector<UiDrawQuad>& out, const UiRect& rect) const override;
 
 private:
     UiRect AspectRect(const UiRect& r) const;

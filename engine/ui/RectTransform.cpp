@@ -74,7 +74,12 @@ UiRect RectTransform::rect() const {
         Vector2 s = canvas->size();
         return {-s.x * 0.5f, -s.y * 0.5f, s.x, s.y};
     }
-    Vector2 ps = ParentSize();
+    const RectTransform* parent = parentRect(*this);
+    return RectIn(parent ? parent->rect() : UiRect{});
+}
+
+UiRect RectTransform::RectIn(const UiRect& parentRect) const {
+    Vector2 ps = parentRect.size();
     Vector2 size{ps.x * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x,
                  ps.y * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
     return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
@@ -82,15 +87,22 @@ UiRect RectTransform::rect() const {
 
 Vector2 RectTransform::AnchorReference() const {
     const RectTransform* parent = parentRect(*this);
-    if (!parent) return Vector2::zero();
-    UiRect pr = parent->rect();
+    return parent ? ReferenceIn(parent->rect()) : Vector2::zero();
+}
+
+Vector2 RectTransform::ReferenceIn(const UiRect& pr) const {
     Vector2 anchor = lerp2(anchorMin_, anchorMax_, pivot_);
     return {pr.x + pr.width * anchor.x, pr.y + pr.height * anchor.y};
 }
 
 void RectTransform::Sync() const {
     if (const Canvas* canvas = GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) return;
-    Vector2 reference = AnchorReference();
+    Apply(AnchorReference());
+}
+
+void RectTransform::SyncIn(const UiRect& parentRect) const { Apply(ReferenceIn(parentRect)); }
+
+void RectTransform::Apply(Vector2 reference) const {
     if (reference.x == appliedReference_.x && reference.y == appliedReference_.y) return;
     Vector3 p = transform()->localPosition();
     transform()->set_localPosition(

@@ -39,10 +39,17 @@ public:
     /// that the anchored position holds while the parent's rect changes. Every read calls it.
     void Sync() const;
 
+    /// The rect and the sync for a known parent rect (the parent's rect, or an empty one when the
+    /// parent has none): what a walk down the tree uses instead of asking up the tree at every node.
+    UiRect RectIn(const UiRect& parentRect) const;
+    void SyncIn(const UiRect& parentRect) const;
+
 private:
     static void OnReparent(Transform* moved, bool worldPositionStays);
     Vector2 ParentSize() const;
     Vector2 AnchorReference() const;
+    Vector2 ReferenceIn(const UiRect& parentRect) const;
+    void Apply(Vector2 reference) const;
     void Changed();
 
     Vector2 anchorMin_{0.5f, 0.5f};

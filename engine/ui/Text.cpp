@@ -255,7 +255,10 @@ Font* Text::usedFont() const { return font_ ? font_.get() : Font::Default().get(
 
 const TextLayout& Text::layout() const {
     const RectTransform* rt = rectTransform();
-    UiRect r = rt ? rt->rect() : UiRect{};
+    return LayoutIn(rt ? rt->rect() : UiRect{});
+}
+
+const TextLayout& Text::LayoutIn(const UiRect& r) const {
     if (dirty_ || !(r == laidOutIn_)) {
         TextSettings s = settings_;
         s.font = usedFont();
@@ -284,8 +287,8 @@ float Text::preferredHeight() const {
     return LayoutText(text_, s, rt ? rt->rect() : UiRect{}).height;
 }
 
-void Text::Populate(std::vector<UiDrawQuad>& out) const {
-    const TextLayout& l = layout();
+void Text::Populate(std::vector<UiDrawQuad>& out, const UiRect& rect) const {
+    const TextLayout& l = LayoutIn(rect);
     Font* font = usedFont();
     if (!font || l.glyphs.empty()) return;
     const Texture2D* atlas = font->atlasTexture();

@@ -97,10 +97,11 @@ public:
     /// The height of all lines wrapped at the current width.
     float preferredHeight() const;
 
-    void Populate(std::vector<UiDrawQuad>& out) const override;
+    void Populate(std::vector<UiDrawQuad>& out, const UiRect& rect) const override;
 
 private:
     Font* usedFont() const;
+    const TextLayout& LayoutIn(const UiRect& r) const;
     void Dirty() { dirty_ = true; }
 
     std::string text_;
