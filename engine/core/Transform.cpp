@@ -15,6 +15,8 @@ bool same(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z =
 
 float safeDiv(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
 
+Transform::ReparentHook reparentHook = nullptr;
+
 }  // namespace
 
 Transform::~Transform() { Unlist(); }
@@ -261,6 +263,8 @@ void Transform::AttachTo(Transform* parent, std::unique_ptr<GameObject> self, in
     MarkDirty();
 }
 
+void Transform::SetReparentHook(ReparentHook hook) { reparentHook = hook; }
+
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     GameObject* go = gameObject();
@@ -281,6 +285,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         Vector3 ps = newParent ? newParent->lossyScale() : Vector3::one();
         set_localScale({safeDiv(scale.x, ps.x), safeDiv(scale.y, ps.y), safeDiv(scale.z, ps.z)});
     }
+    if (reparentHook) reparentHook(this, worldPositionStays);
     bool parentActive = !newParent || newParent->gameObject()->activeInHierarchy();
     bool target = go->activeSelf() && parentActive;
     if (target != go->activeInHierarchy()) go->PropagateActive(target);

@@ -78,6 +78,11 @@ public:
     Transform* FindWithTag(std::string_view tag) const;
     void DetachChildren();
 
+    /// Told after a transform moved to another parent, with how it moved (the UI layer measures a
+    /// rect's anchored position anew when the world position stayed). One hook for the process.
+    using ReparentHook = void (*)(Transform* moved, bool worldPositionStays);
+    static void SetReparentHook(ReparentHook hook);
+
     /// Set whenever this transform or one above it changes; cleared by whoever consumes it
     /// (the physics sync clears it for colliders).
     bool hasChanged = true;

@@ -87,10 +87,29 @@ public:
     template <class G, class C1, class S, class C2>
     requires std::is_base_of_v<C1, T> && std::is_base_of_v<C2, T> && std::is_same_v<std::decay_t<G>, std::decay_t<S>>
         FieldTable& operator()(std::string name, G (C1::*getter)() const, void (C2::*setter)(S)) {
+        return Property(std::move(name), getter, setter, nullptr);
+    }
+
+    /// An enum property whose values files may give by name.
+    template <class G, class C1, class S, class C2, class E>
+    requires std::is_base_of_v<C1, T> && std::is_base_of_v<C2, T> && std::is_same_v<std::decay_t<G>, std::decay_t<S>> &&
+        std::is_same_v<std::decay_t<G>, E>
+            FieldTable& operator()(std::string name, G (C1::*getter)() const, void (C2::*setter)(S),
+                                   const EnumNames<E>& names) {
+        std::vector<std::pair<std::string, int64_t>> values;
+        for (const auto& [n, v] : names.values)
+            values.emplace_back(n, static_cast<int64_t>(static_cast<std::underlying_type_t<E>>(v)));
+        return Property(std::move(name), getter, setter, &values);
+    }
+
+private:
+    template <class G, class C1, class S, class C2>
+    FieldTable& Property(std::string name, G (C1::*getter)() const, void (C2::*setter)(S),
+                         const std::vector<std::pair<std::string, int64_t>>* names) {
         using V = std::decay_t<G>;
         FieldInfo f;
         f.name = std::move(name);
-        f.type = detail::MakeFieldType<V>(nullptr);
+        f.type = detail::MakeFieldType<V>(names);
         f.write = [getter, setter](Component& c, const std::function<bool(void*)>& fn) {
             T& self = static_cast<T&>(c);
             V value = (self.*getter)();
@@ -106,7 +125,6 @@ public:
         return *this;
     }
 
-private:
     template <class V, class C>
     FieldTable& Member(std::string name, V C::*member, const std::vector<std::pair<std::string, int64_t>>* names) {
         FieldInfo f;

@@ -22,6 +22,15 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     CADENZO_REGISTER_COMPONENT(registry, SkeletonAnimation);
     CADENZO_REGISTER_COMPONENT(registry, VideoPlayer);
     CADENZO_REGISTER_COMPONENT(registry, SceneRenderSettings);
+    CADENZO_REGISTER_COMPONENT(registry, RectTransform);
+    CADENZO_REGISTER_COMPONENT(registry, Canvas);
+    CADENZO_REGISTER_COMPONENT(registry, CanvasGroup);
+    CADENZO_REGISTER_COMPONENT(registry, Mask);
+    CADENZO_REGISTER_COMPONENT(registry, Image);
+    CADENZO_REGISTER_COMPONENT(registry, Text);
+    CADENZO_REGISTER_COMPONENT(registry, Button);
+    CADENZO_REGISTER_COMPONENT(registry, Toggle);
+    CADENZO_REGISTER_COMPONENT(registry, ScrollRect);
 }
 
 }  // namespace engine

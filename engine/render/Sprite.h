@@ -55,6 +55,7 @@ public:
     Vector2 pivot() const { return pivot_; }
     float pixelsPerUnit() const { return pixelsPerUnit_; }
     const Border& border() const { return border_; }
+    void set_border(Border b) { border_ = b; }
     bool hasBorder() const { return border_.left > 0 || border_.bottom > 0 || border_.right > 0 || border_.top > 0; }
 
     /// A new sprite object (its own identity) over the same texture, rect, pivot and border: what an

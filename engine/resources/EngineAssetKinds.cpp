@@ -12,6 +12,7 @@
 #include "engine/resources/AssetKinds.h"
 #include "engine/resources/Resources.h"
 #include "engine/resources/TextAsset.h"
+#include "engine/ui/UiAssets.h"
 
 namespace engine {
 
@@ -112,6 +113,9 @@ void RegisterEngineAssetKinds() {
             sprite->set_name(LastPart(data.path));
             return sprite;
         });
+
+    // Fonts (and the UI's own kinds) from the UI layer.
+    RegisterUiAssetKinds();
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/EventSystem.h"
 #include "game/config/GameConfig.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/events/EventManager.h"
@@ -171,6 +172,12 @@ void LineController::growSegment(float dt) {
 }
 
 void LineController::Update() {
+    // Tracked in every state: a press on the start button must not turn the line once it runs.
+    if (engine::Input::GetMouseButtonDown(0)) {
+        pressOnUI = engine::EventSystem::IsPointerOverUI();
+    } else if (!engine::Input::GetMouseButton(0)) {
+        pressOnUI = false;
+    }
     if (lineStatus == Idle || lineStatus == Stop) return;
     const float dt = engine::Time::deltaTime();
     const float advance = 5.0f * mainObjects.Speed * dt;
@@ -195,7 +202,7 @@ void LineController::Update() {
             lineStatus = Move;
             CreateLineTail();
         }
-        const bool held = engine::Input::GetMouseButton(0);
+        const bool held = engine::Input::GetMouseButton(0) && !pressOnUI;
         if ((held || engine::Input::GetKeyDown(engine::KeyCode::Space)) && !keydown) {
             ChangeDirection();
             keydown = true;

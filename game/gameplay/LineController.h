@@ -115,6 +115,8 @@ public:
     int32_t respawnCount = 0;
     /// A turn has been made for the press that is still held.
     bool keydown = false;
+    /// The press still held began on a UI widget: it is the widget's, never a turn.
+    bool pressOnUI = false;
     /// The tail segment growing now, or null.
     engine::Ref<engine::GameObject> LineBody;
     /// The tutorial hints (objects tagged "Guide").

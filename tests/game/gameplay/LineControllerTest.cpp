@@ -17,6 +17,10 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "game/config/GameConfig.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/gameplay/AudioManager.h"
@@ -115,6 +119,68 @@ TEST_F(LineControllerTest, EachPressTurnsOnceAndHoldingDoesNotTurnAgain) {
     }
     EXPECT_FALSE(line->keydown);
     EXPECT_EQ(line->lineStatus, LineController::Move);
+}
+
+TEST_F(LineControllerTest, APressOnAButtonClicksItAndNeverTurnsTheLine) {
+    Floor(-200, 200, 400);
+    MakeLine();
+    int turns = 0, clicks = 0;
+    line->gameEvents.OnChangeDirection.Connect([&] { ++turns; });
+    GameObject* canvas = GameObject::Create("Canvas");
+    canvas->AddComponent<engine::RectTransform>();
+    canvas->AddComponent<engine::Canvas>();
+    GameObject* pause = GameObject::Create("PauseBtn", canvas->transform());
+    pause->AddComponent<engine::RectTransform>()->set_sizeDelta({120, 120});
+    pause->AddComponent<engine::Image>();
+    auto* button = pause->AddComponent<engine::Button>();
+    button->onClick.Connect(button, [&] { ++clicks; });
+    gm()->gameStart();
+    Frames(3);
+
+    const engine::Vector2 onButton{360, 640}, offButton{100, 100};
+    struct Step {
+        const char* what;
+        engine::Vector2 at;
+        int turns, clicks;
+    };
+    const Step steps[] = {
+        {"a press on the button", onButton, 0, 1},
+        {"a press beside it turns", offButton, 1, 1},
+        {"on the button again", onButton, 1, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        InputInjector::PressPointer(s.at);
+        Frames(10);
+        InputInjector::ReleasePointer();
+        Frames(3);
+        EXPECT_EQ(turns, s.turns);
+        EXPECT_EQ(clicks, s.clicks);
+    }
+}
+
+TEST_F(LineControllerTest, AStartButtonHeldAsTheRunBeginsDoesNotTurnTheLine) {
+    Floor(-200, 200, 400);
+    MakeLine();
+    int turns = 0;
+    line->gameEvents.OnChangeDirection.Connect([&] { ++turns; });
+    GameObject* canvas = GameObject::Create("Canvas");
+    canvas->AddComponent<engine::RectTransform>();
+    canvas->AddComponent<engine::Canvas>();
+    GameObject* start = GameObject::Create("StartBtn", canvas->transform());
+    start->AddComponent<engine::RectTransform>();
+    start->AddComponent<engine::Image>();
+    auto* button = start->AddComponent<engine::Button>();
+    button->onClick.Connect(button, [&] { gm()->gameStart(); });
+    InputInjector::PressPointer({360, 640});
+    Frames(2);
+    // The run starts on the click; the finger is still down until then and a while after.
+    button->onClick.Emit();
+    Frames(10);
+    InputInjector::ReleasePointer();
+    Frames(3);
+    EXPECT_EQ(turns, 0);
+    EXPECT_NE(line->lineStatus, LineController::Idle);
 }
 
 TEST_F(LineControllerTest, PressesInTheAirAreIgnoredAndLandingStartsANewSegment) {

@@ -1,0 +1,9 @@
+#include "engine/ui/CanvasGroup.h"
+
+#include "engine/math/Mathf.h"
+
+namespace engine {
+
+void CanvasGroup::set_alpha(float a) { alpha_ = Mathf::Clamp01(a); }
+
+}  // namespace engine

@@ -1,0 +1,305 @@
+#include "engine/ui/Text.h"
+
+#include <algorithm>
+
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+namespace {
+
+bool isSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+
+/// Characters between which a line may break without a space (CJK ideographs, kana, hangul).
+bool breaksAround(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF) || c >= 0x20000;
+}
+
+/// Punctuation that never starts a line.
+bool closing(char32_t c) {
+    switch (c) {
+    case 0x3001:
+    case 0x3002:
+    case 0xFF0C:
+    case 0xFF0E:
+    case 0xFF01:
+    case 0xFF1F:
+    case 0xFF1A:
+    case 0xFF1B:
+    case 0xFF09:
+    case 0x300D:
+    case 0x300F:
+    case 0x3011:
+    case U',':
+    case U'.':
+    case U'!':
+    case U'?':
+    case U')': return true;
+    default: return false;
+    }
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+struct LineRange {
+    size_t start, end;
+};
+
+/// Greedy line breaking of one paragraph: at the last space or CJK boundary that fits, else inside
+/// the word. Trailing spaces hang past the edge and are not counted.
+std::vector<LineRange> breakParagraph(const std::u32string& p, const std::vector<float>& adv, bool wrap,
+                                      float maxWidth) {
+    std::vector<LineRange> lines;
+    size_t n = p.size(), start = 0, i = 0;
+    size_t breakAt = std::u32string::npos, breakEnd = 0;
+    float width = 0;
+    while (i < n) {
+        char32_t c = p[i];
+        if (i > start && !closing(c) && (breaksAround(c) || breaksAround(p[i - 1])) && !isSpace(p[i - 1])) {
+            breakAt = i;
+            breakEnd = i;
+        }
+        if (wrap && i > start && !isSpace(c) && width + adv[i] > maxWidth) {
+            size_t end = i, next = i;
+            if (breakAt != std::u32string::npos && breakAt > start) {
+                end = breakEnd;
+                next = breakAt;
+            }
+            lines.push_back({start, end});
+            start = next;
+            while (start < n && isSpace(p[start])) ++start;
+            i = std::max(i, start);
+            width = 0;
+            for (size_t k = start; k < i; ++k) width += adv[k];
+            breakAt = std::u32string::npos;
+            continue;
+        }
+        if (isSpace(c)) {
+            if (i == 0 || !isSpace(p[i - 1])) breakEnd = i;
+            breakAt = i + 1;
+        }
+        width += adv[i];
+        ++i;
+    }
+    lines.push_back({start, n});
+    // Trailing spaces do not count.
+    for (LineRange& l : lines)
+        while (l.end > l.start && isSpace(p[l.end - 1])) --l.end;
+    return lines;
+}
+
+}  // namespace
+
+std::u32string DecodeUtf8(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        auto b = static_cast<unsigned char>(s[i]);
+        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+        if (extra < 0) {
+            out += 0xFFFD;
+            ++i;
+            continue;
+        }
+        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        bool ok = true;
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        const char32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out += 0xFFFD;
+            ++i;
+            continue;
+        }
+        out += c;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+TextLayout LayoutText(std::string_view utf8, const TextSettings& settings, const UiRect& rect) {
+    TextLayout out;
+    Font* font = settings.font;
+    if (!font || settings.fontSize <= 0) return out;
+    const int px = settings.fontSize;
+    const Font::Metrics m = font->GetMetrics(px);
+    const bool wrap = settings.horizontalOverflow == HorizontalWrapMode::Wrap;
+
+    struct Laid {
+        std::u32string chars;
+        float width;
+    };
+    std::vector<Laid> lines;
+    std::u32string all = DecodeUtf8(utf8);
+    size_t pos = 0;
+    while (true) {
+        size_t nl = all.find(U'\n', pos);
+        std::u32string para = all.substr(pos, nl == std::u32string::npos ? std::u32string::npos : nl - pos);
+        if (!para.empty() && para.back() == U'\r') para.pop_back();
+        std::vector<float> adv(para.size());
+        for (size_t i = 0; i < para.size(); ++i) adv[i] = font->GetGlyph(para[i], px).advance;
+        for (const LineRange& r : breakParagraph(para, adv, wrap, rect.width)) {
+            float w = 0;
+            for (size_t k = r.start; k < r.end; ++k) w += adv[k];
+            lines.push_back({para.substr(r.start, r.end - r.start), w});
+        }
+        if (nl == std::u32string::npos) break;
+        pos = nl + 1;
+    }
+    out.totalLines = static_cast<int>(lines.size());
+
+    const float lineStep = m.lineHeight * settings.lineSpacing;
+    const float glyphHeight = m.ascender - m.descender;
+    size_t shown = lines.size();
+    if (settings.verticalOverflow == VerticalWrapMode::Truncate) {
+        shown = 0;
+        while (shown < lines.size() && static_cast<float>(shown) * lineStep + glyphHeight <= rect.height + 0.01f)
+            ++shown;
+    }
+    lines.resize(shown);
+    out.height = shown ? static_cast<float>(shown - 1) * lineStep + glyphHeight : 0.0f;
+
+    const int a = static_cast<int>(settings.alignment);
+    const int column = a % 3, row = a / 3;
+    float top = row == 0 ? rect.yMax() : row == 1 ? rect.center().y + out.height * 0.5f : rect.yMin() + out.height;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        TextLayout::Line line;
+        line.width = lines[i].width;
+        line.baseline = top - m.ascender - static_cast<float>(i) * lineStep;
+        line.x = column == 0   ? rect.xMin()
+                 : column == 1 ? rect.center().x - line.width * 0.5f
+                               : rect.xMax() - line.width;
+        float pen = line.x;
+        for (char32_t c : lines[i].chars) {
+            appendUtf8(line.text, c);
+            const Font::Glyph& g = font->GetGlyph(c, px);
+            if (g.width > 0 && g.height > 0) {
+                TextLayout::PlacedGlyph pg;
+                pg.codepoint = c;
+                pg.quad = UiRect::MinMax({pen + g.left, line.baseline + g.top - static_cast<float>(g.height)},
+                                         {pen + g.left + static_cast<float>(g.width), line.baseline + g.top});
+                pg.atlas = {static_cast<float>(g.atlasX), static_cast<float>(g.atlasY), static_cast<float>(g.width),
+                            static_cast<float>(g.height)};
+                out.glyphs.push_back(pg);
+            }
+            pen += g.advance;
+        }
+        out.lines.push_back(std::move(line));
+    }
+    return out;
+}
+
+Text::Text() { set_color({0.196f, 0.196f, 0.196f, 1}); }
+
+void Text::set_text(std::string t) {
+    if (t == text_) return;
+    text_ = std::move(t);
+    Dirty();
+}
+
+void Text::set_font(std::shared_ptr<Font> f) {
+    font_ = std::move(f);
+    Dirty();
+}
+
+void Text::set_fontAsset(Ref<Font> f) { set_font(SharedFrom(f)); }
+
+void Text::set_fontSize(int s) {
+    settings_.fontSize = std::max(1, s);
+    Dirty();
+}
+
+void Text::set_alignment(TextAnchor a) {
+    settings_.alignment = a;
+    Dirty();
+}
+
+void Text::set_horizontalOverflow(HorizontalWrapMode m) {
+    settings_.horizontalOverflow = m;
+    Dirty();
+}
+
+void Text::set_verticalOverflow(VerticalWrapMode m) {
+    settings_.verticalOverflow = m;
+    Dirty();
+}
+
+void Text::set_lineSpacing(float s) {
+    settings_.lineSpacing = s;
+    Dirty();
+}
+
+Font* Text::usedFont() const { return font_ ? font_.get() : Font::Default().get(); }
+
+const TextLayout& Text::layout() const {
+    const RectTransform* rt = rectTransform();
+    return LayoutIn(rt ? rt->rect() : UiRect{});
+}
+
+const TextLayout& Text::LayoutIn(const UiRect& r) const {
+    if (dirty_ || !(r == laidOutIn_)) {
+        TextSettings s = settings_;
+        s.font = usedFont();
+        layout_ = LayoutText(text_, s, r);
+        laidOutIn_ = r;
+        dirty_ = false;
+    }
+    return layout_;
+}
+
+float Text::preferredWidth() const {
+    TextSettings s = settings_;
+    s.font = usedFont();
+    s.horizontalOverflow = HorizontalWrapMode::Overflow;
+    s.verticalOverflow = VerticalWrapMode::Overflow;
+    float w = 0;
+    for (const auto& line : LayoutText(text_, s, {}).lines) w = std::max(w, line.width);
+    return w;
+}
+
+float Text::preferredHeight() const {
+    TextSettings s = settings_;
+    s.font = usedFont();
+    s.verticalOverflow = VerticalWrapMode::Overflow;
+    const RectTransform* rt = rectTransform();
+    return LayoutText(text_, s, rt ? rt->rect() : UiRect{}).height;
+}
+
+void Text::Populate(std::vector<UiDrawQuad>& out, const UiRect& rect) const {
+    const TextLayout& l = LayoutIn(rect);
+    Font* font = usedFont();
+    if (!font || l.glyphs.empty()) return;
+    const Texture2D* atlas = font->atlasTexture();
+    const float w = static_cast<float>(font->atlasWidth()), h = static_cast<float>(font->atlasHeight());
+    const Color c = drawColor();
+    const uint64_t version = font->atlasVersion();
+    for (const auto& g : l.glyphs) {
+        AddQuad(out, g.quad, {g.atlas.x / w, g.atlas.y / h, g.atlas.width / w, g.atlas.height / h}, c, atlas);
+        out.back().glyphs = true;
+        out.back().textureVersion = version;
+    }
+}
+
+}  // namespace engine
