@@ -101,16 +101,12 @@ uniform sampler2DShadow uShadowMap;
 uniform int uShadowLight;       // the light that shadows take away from; -1: none
 uniform float uShadowStrength;
 out vec4 fragColor;
-// Four bilinear comparisons half a texel apart: a soft edge about two texels wide.
+// One comparison with linear filtering: the driver blends the results of the four nearest texels,
+// which softens the edge enough at this map's size; more taps cost llvmpipe too much per pixel.
 float shadowVisibility() {
     vec3 p = vShadowPos;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    vec2 t = 0.5 / vec2(textureSize(uShadowMap, 0));
-    float lit = texture(uShadowMap, vec3(p.xy + vec2(-t.x, -t.y), p.z)) +
-                texture(uShadowMap, vec3(p.xy + vec2(t.x, -t.y), p.z)) +
-                texture(uShadowMap, vec3(p.xy + vec2(-t.x, t.y), p.z)) +
-                texture(uShadowMap, vec3(p.xy + vec2(t.x, t.y), p.z));
-    return 1.0 - uShadowStrength * (1.0 - 0.25 * lit);
+    return 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, p));
 }
 )";
 
