@@ -712,14 +712,11 @@ void GlRenderer::Render() {
                      [](const engine::Camera* a, const engine::Camera* b) { return a->depth() < b->depth(); });
     for (engine::Camera* c : cameras) DrawCamera(*c);
 
-    if (msFbo_) {
-        // Resolve into the frame that Present and ReadFrame use.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
-        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     drawn_ = true;
+    // A multisampled frame is resolved where it is used: straight into the window when it fits
+    // the letterbox unscaled (one pass instead of two), into the plain frame for a read-back.
+    resolved_ = !msFbo_;
     if (frame_ % kSweepEveryFrames == 0) Sweep();
 }
 
@@ -1075,15 +1072,27 @@ void GlRenderer::Present(const Letterbox& letterbox) {
     glClear(GL_COLOR_BUFFER_BIT);
     if (!drawn_ || !fbo_) return;
     const Viewport& vp = letterbox.viewport();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    const bool unscaled = fboWidth_ == vp.width && fboHeight_ == vp.height;
+    if (!unscaled) Resolve();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_ ? fbo_ : msFbo_);
     glBlitFramebuffer(0, 0, fboWidth_, fboHeight_, vp.x, vp.y, vp.x + vp.width, vp.y + vp.height, GL_COLOR_BUFFER_BIT,
-                      fboWidth_ == vp.width && fboHeight_ == vp.height ? GL_NEAREST : GL_LINEAR);
+                      unscaled ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::Resolve() const {
+    if (resolved_ || !msFbo_) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glBlitFramebuffer(0, 0, fboWidth_, fboHeight_, 0, 0, fboWidth_, fboHeight_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    resolved_ = true;
 }
 
 std::shared_ptr<engine::Texture2D> GlRenderer::ReadFrame() const {
     if (!ready_ || !drawn_ || !fbo_) return nullptr;
     std::vector<uint8_t> pixels(static_cast<size_t>(fboWidth_) * static_cast<size_t>(fboHeight_) * 4);
+    Resolve();
     // llvmpipe draws on worker threads, and a read right after the frame (and its swap) can see the
     // frame before it: wait until everything submitted has been drawn.
     glFinish();

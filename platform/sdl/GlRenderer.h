@@ -141,6 +141,8 @@ private:
     unsigned TextureFor(const std::shared_ptr<engine::Texture2D>& texture);
     void UploadMesh(MeshGl& gl, const engine::Mesh& mesh);
     void EnsureTarget();
+    /// Resolves the multisampled frame into the plain one, once per frame.
+    void Resolve() const;
     bool MakeMultisampleTarget(int samples);
     void EnsureShadowMap();
     void Sweep();
@@ -158,6 +160,7 @@ private:
     unsigned msFbo_ = 0, msColorRb_ = 0, msDepthRb_ = 0;
     int requestedSamples_ = 4;
     int samples_ = 0;
+    mutable bool resolved_ = true;
     std::string sampleNote_;  // what was last logged about multisampling
     unsigned shadowFbo_ = 0, shadowTex_ = 0;
     int shadowSize_ = 0;
