@@ -28,6 +28,8 @@
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Screen.h"
+#include "engine/scene/SceneFile.h"
+#include "engine/core/SceneManager.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlImage.h"
 #include "support/EngineTest.h"
@@ -412,6 +414,32 @@ TEST_F(SdlRenderTest, AGradientSkyRunsFromTheBackgroundColourAtTheBottomToTheTop
     app_.Frame(1.0f / 60);
     frame = app_.CaptureFrame();
     EXPECT_LT(Distance(frame->GetPixel(5, h - 1), bottom), 0.01f) << "without the gradient: one colour";
+}
+
+// Level scenes choose the sky and the sun's shadows in their files.
+TEST_F(SdlRenderTest, ASceneFileSetsTheGradientSkyAndTheSunsShadows) {
+    const char* text = R"({"objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "Camera", "fields": {
+            "backgroundColor": "#204080", "backgroundGradient": true, "backgroundTopColor": "#F0C060"}}]},
+        {"name": "Sun", "transform": {"rotation": [50, 30, 0]}, "components": [{"type": "Light", "fields": {
+            "shadows": false, "shadowStrength": 0.3, "shadowDistance": 25}}]}]})";
+    Scene* scene = SceneManager::CreateScene("Sky");
+    SceneFileResult r = SceneFile::LoadScene(text, "Sky.scene.json", scene);
+    ASSERT_TRUE(r.success) << r.error;
+    Camera* cam = Camera::main();
+    ASSERT_TRUE(cam);
+    EXPECT_TRUE(cam->backgroundGradient());
+    auto* sun = GameObject::Find("Sun")->GetComponent<Light>();
+    EXPECT_FALSE(sun->shadows());
+    EXPECT_FLOAT_EQ(sun->shadowStrength(), 0.3f);
+    EXPECT_FLOAT_EQ(sun->shadowDistance(), 25.0f);
+
+    app_.Frame(1.0f / 60);
+    std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+    ASSERT_TRUE(frame);
+    const Color bottom = *Color::ParseHtmlString("#204080"), top = *Color::ParseHtmlString("#F0C060");
+    EXPECT_LT(Distance(frame->GetPixel(3, 0), bottom), 0.01f);
+    EXPECT_LT(Distance(frame->GetPixel(3, frame->height() - 1), top), 0.01f);
 }
 
 // Sets an environment variable for one scope (nullptr: unset), then puts the old value back.
