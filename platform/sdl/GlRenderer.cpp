@@ -101,14 +101,6 @@ uniform sampler2DShadow uShadowMap;
 uniform int uShadowLight;       // the light that shadows take away from; -1: none
 uniform float uShadowStrength;
 out vec4 fragColor;
-vec3 toLinear(vec3 c) {
-    c = max(c, vec3(0.0));
-    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
-}
-vec3 toSrgb(vec3 c) {
-    c = max(c, vec3(0.0));
-    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
-}
 // One comparison with linear filtering: the driver blends the results of the four nearest texels,
 // which softens the edge enough at this map's size; more taps cost llvmpipe too much per pixel.
 float shadowVisibility() {
@@ -124,11 +116,6 @@ void main() {
     if (albedo.a < uCutoff) discard;
     vec3 rgb = albedo.rgb;
     if (uLit != 0) {
-        // Light adds up on linear colour, and the sum goes back to sRGB: a face in full light keeps
-        // its colour as written, a face turned away darkens as it would, not into a muddy tone.
-        // The ambient and the lights' colours are taken as linear amounts, as the levels' palettes
-        // were chosen with them (their sRGB decoding darkens every level).
-        rgb = toLinear(rgb);
         vec3 n = normalize(vNormal);
         vec3 light = uAmbient;
         for (int i = 0; i < uLightCount; ++i) {
@@ -136,7 +123,7 @@ void main() {
             if (i == uShadowLight && lambert > 0.0) lambert *= shadowVisibility();
             light += uLightColor[i] * lambert;
         }
-        rgb = toSrgb(rgb * light);
+        rgb *= light;
     }
     fragColor = vec4(applyFog(rgb, vDistance), uBlend != 0 ? albedo.a : 1.0);
 }

@@ -42,12 +42,6 @@ namespace {
 const Color kBackground{0.1f, 0.1f, 0.3f};
 const Color kFog{0.8f, 0.8f, 0.8f};
 
-// Lighting happens on linear colour and is written back in sRGB.
-float ToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-float ToSrgb(float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f; }
-// What a surface of sRGB colour `albedo` shows under `light` (ambient plus the lights' share).
-float Lit(float albedo, float light) { return ToSrgb(ToLinear(albedo) * light); }
-
 float Distance(Color a, Color b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
 
 class SdlRenderTest : public testing_support::EngineTest {
@@ -152,10 +146,9 @@ TEST_F(SdlRenderTest, LitCubesFogAndBackgroundLandWhereTheCameraSaysAndMaterials
     EXPECT_GT(m.g, 0.8f) << "a mirrored cube keeps its front faces";
 
     // Lambert plus ambient: the light comes down at 30 degrees along +Z, so the top face gets
-    // sin 30 = 0.5 of it, a face across the light's path none (ambient 0.2 only); the sum is taken
-    // on linear colour (0.7 and 0.2 here with the sums on sRGB values).
-    EXPECT_NEAR(At(*frame, *cam, {0, 0.5f, -0.1f}).r, Lit(1.0f, 0.5f + 0.2f), 0.03f);
-    EXPECT_NEAR(At(*frame, *cam, {-1.1f, 0, 0}).g, Lit(1.0f, 0.2f), 0.03f);
+    // sin 30 = 0.5 of it, a face across the light's path none (ambient 0.2 only).
+    EXPECT_NEAR(At(*frame, *cam, {0, 0.5f, -0.1f}).r, 0.5f + 0.2f, 0.03f);
+    EXPECT_NEAR(At(*frame, *cam, {-1.1f, 0, 0}).g, 0.2f, 0.03f);
 
     const Color farFloor = At(*frame, *cam, {0, -0.5f, 70});
     EXPECT_LT(Distance(farFloor, kFog), 0.03f) << "fully fogged beyond the fog's end";
@@ -310,7 +303,7 @@ TEST_F(SdlRenderTest, TheSunsShadowFallsOnTheFloorBehindACubeAndNowhereElse) {
         EXPECT_EQ(app_.renderer().stats().shadowCasters > 0, c.shadows);
 
         // Floor 0.5 grey under ambient 0.2 and sin 45 of the light; the shadow keeps 0.4 of the light.
-        const float lit = Lit(0.5f, 0.2f + 0.7071f), shaded = Lit(0.5f, 0.2f + 0.4f * 0.7071f);
+        const float lit = 0.5f * (0.2f + 0.7071f), shaded = 0.5f * (0.2f + 0.4f * 0.7071f);
         const Vector3 inShadow[] = {{1.0f, -0.5f, 0}, {1.2f, -0.5f, -0.3f}, {0.7f, -0.5f, 0.3f}};
         const Vector3 outside[] = {{-1.0f, -0.5f, 0}, {0, -0.5f, -1.5f}, {1.8f, -0.5f, 2}, {-1.2f, -0.5f, 6}, {-1.5f, -0.5f, 3}};
         for (const Vector3& p : inShadow) {
@@ -320,8 +313,8 @@ TEST_F(SdlRenderTest, TheSunsShadowFallsOnTheFloorBehindACubeAndNowhereElse) {
         for (const Vector3& p : outside)
             EXPECT_NEAR(At(*frame, *cam, p).r, lit, 0.03f) << "floor at " << p.x << ", " << p.z;
         // The lit faces of the caster itself are not in its own shadow.
-        EXPECT_NEAR(At(*frame, *cam, {0, 0.5f, -0.1f}).r, Lit(1.0f, 0.2f + 0.7071f), 0.03f) << "top face";
-        EXPECT_NEAR(At(*frame, *cam, {-0.3f, 0, -0.5f}).r, Lit(1.0f, 0.2f), 0.03f) << "front face, across the light";
+        EXPECT_NEAR(At(*frame, *cam, {0, 0.5f, -0.1f}).r, 0.2f + 0.7071f, 0.03f) << "top face";
+        EXPECT_NEAR(At(*frame, *cam, {-0.3f, 0, -0.5f}).r, 0.2f, 0.03f) << "front face, across the light";
         Engine::Instance().Reset();
     }
 }
