@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -407,6 +408,39 @@ TEST_F(SdlRenderTest, AGradientSkyRunsFromTheBackgroundColourAtTheBottomToTheTop
     app_.Frame(1.0f / 60);
     frame = app_.CaptureFrame();
     EXPECT_LT(Distance(frame->GetPixel(5, h - 1), bottom), 0.01f) << "without the gradient: one colour";
+}
+
+// The window is given the multisampled frame resolved straight into it when it fits unscaled: it
+// must show the very pixels a read-back gives.
+TEST_F(SdlRenderTest, TheWindowShowsTheSamePixelsAsTheReadBackFrame) {
+    Camera* cam = MakeStage();
+    auto red = std::make_shared<Material>("Standard", "Red");
+    red->set_color(Color::red());
+    Cube({0, 0, 0}, red)->transform()->set_eulerAngles({0, 30, 20});
+    app_.Frame(1.0f / 60);
+    const platform::Viewport vp = app_.letterbox().viewport();
+    if (vp.width != Screen::width() || vp.height != Screen::height())
+        GTEST_SKIP() << "the window is scaled; the frame goes through the plain frame first";
+    // Drawn again into the back buffer, which is read before any swap can leave it undefined.
+    app_.renderer().Present(app_.letterbox());
+    std::vector<uint8_t> window(static_cast<size_t>(vp.width) * static_cast<size_t>(vp.height) * 4);
+    glFinish();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(vp.x, vp.y, vp.width, vp.height, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+    std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->pixels().size(), window.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < window.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(window[i + c]) - int(frame->pixels()[i + c])) > 1) {
+                ++differing;
+                break;
+            }
+    EXPECT_EQ(differing, 0u) << app_.renderer().samples() << " samples";
+    EXPECT_GT(Distance(At(*frame, *cam, {0, 0, -0.5f}), kBackground), 0.3f) << "the cube is in the frame";
 }
 
 // Level scenes choose the sky and the sun's shadows in their files.
