@@ -13,6 +13,8 @@ namespace engine {
 Camera::Camera(const Camera& other)
     : Behaviour(other),
       backgroundColor_(other.backgroundColor_),
+      backgroundTopColor_(other.backgroundTopColor_),
+      backgroundGradient_(other.backgroundGradient_),
       clearFlags_(other.clearFlags_),
       fieldOfView_(other.fieldOfView_),
       near_(other.near_),
@@ -121,6 +123,8 @@ Vector3 Camera::ViewportToScreenPoint(Vector3 v) const {
 
 CADENZO_COMPONENT(Camera, "Camera") {
     field("backgroundColor", &Camera::backgroundColor, &Camera::set_backgroundColor);
+    field("backgroundGradient", &Camera::backgroundGradient, &Camera::set_backgroundGradient);
+    field("backgroundTopColor", &Camera::backgroundTopColor, &Camera::set_backgroundTopColor);
     field("fieldOfView", &Camera::fieldOfView, &Camera::set_fieldOfView);
     field("nearClipPlane", &Camera::nearClipPlane, &Camera::set_nearClipPlane);
     field("farClipPlane", &Camera::farClipPlane, &Camera::set_farClipPlane);

@@ -41,6 +41,13 @@ public:
     /// Clear colour (default the platform's dark blue (49, 77, 121, 5) / 255).
     Color backgroundColor() const { return backgroundColor_; }
     void set_backgroundColor(Color color) { backgroundColor_ = color; }
+    /// With a colour clear (Skybox or SolidColor), fill the view with a vertical gradient from
+    /// `backgroundColor` at the bottom row to `backgroundTopColor` at the top row (default off).
+    bool backgroundGradient() const { return backgroundGradient_; }
+    void set_backgroundGradient(bool on) { backgroundGradient_ = on; }
+    /// The gradient's top colour (default the background colour's default).
+    Color backgroundTopColor() const { return backgroundTopColor_; }
+    void set_backgroundTopColor(Color color) { backgroundTopColor_ = color; }
     /// Solid colour unless set.
     CameraClearFlags clearFlags() const { return clearFlags_; }
     void set_clearFlags(CameraClearFlags flags) { clearFlags_ = flags; }
@@ -96,6 +103,8 @@ protected:
 
 private:
     Color backgroundColor_{49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 5.0f / 255.0f};
+    Color backgroundTopColor_{49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 5.0f / 255.0f};
+    bool backgroundGradient_ = false;
     CameraClearFlags clearFlags_ = CameraClearFlags::SolidColor;
     float fieldOfView_ = 60.0f;
     float near_ = 0.3f;

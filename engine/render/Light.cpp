@@ -56,6 +56,9 @@ CADENZO_COMPONENT(Light, "Light") {
     field("intensity", &Light::intensity, &Light::set_intensity);
     field("range", &Light::range, &Light::set_range);
     field("spotAngle", &Light::spotAngle, &Light::set_spotAngle);
+    field("shadows", &Light::shadows, &Light::set_shadows);
+    field("shadowStrength", &Light::shadowStrength, &Light::set_shadowStrength);
+    field("shadowDistance", &Light::shadowDistance, &Light::set_shadowDistance);
 }
 
 }  // namespace engine

@@ -20,7 +20,10 @@ public:
           color_(other.color_),
           intensity_(other.intensity_),
           range_(other.range_),
-          spotAngle_(other.spotAngle_) {}
+          spotAngle_(other.spotAngle_),
+          shadows_(other.shadows_),
+          shadowStrength_(other.shadowStrength_),
+          shadowDistance_(other.shadowDistance_) {}
     ~Light() override;
 
     /// Directional unless set: it shines along its transform's forward axis from infinitely far.
@@ -42,6 +45,17 @@ public:
     float spotAngle() const { return spotAngle_; }
     void set_spotAngle(float degrees) { spotAngle_ = degrees; }
 
+    /// Whether a directional light casts shadows (default on; the renderer shadows from the first
+    /// such light only). Lit, opaque materials cast and receive them.
+    bool shadows() const { return shadows_; }
+    void set_shadows(bool on) { shadows_ = on; }
+    /// How much of the light a shadow takes away, 0 (none) to 1 (all: ambient only; default 0.6).
+    float shadowStrength() const { return shadowStrength_; }
+    void set_shadowStrength(float strength) { shadowStrength_ = strength < 0 ? 0 : (strength > 1 ? 1 : strength); }
+    /// How far in front of the camera shadows are drawn, world units (default 40; at least 1).
+    float shadowDistance() const { return shadowDistance_; }
+    void set_shadowDistance(float distance) { shadowDistance_ = distance < 1 ? 1 : distance; }
+
 protected:
     void InternalEnable() override;
     void InternalDisable() override;
@@ -52,6 +66,9 @@ private:
     float intensity_ = 1.0f;
     float range_ = 10.0f;
     float spotAngle_ = 30.0f;
+    bool shadows_ = true;
+    float shadowStrength_ = 0.6f;
+    float shadowDistance_ = 40.0f;
     bool registered_ = false;
 };
 

@@ -29,6 +29,10 @@ namespace {
 
 constexpr int kMaxLights = 4;
 constexpr uint64_t kSweepEveryFrames = 300;
+constexpr int kShadowMapSize = 1024;
+// How far towards the light, beyond the shadowed slice of the view, casters still count (a tall
+// prop standing outside the view can shade the path in it).
+constexpr float kShadowCasterReach = 60.0f;
 
 // Distance fog as the platform defines it, shared by both programs.
 const char* kFogGlsl = R"(
@@ -59,15 +63,22 @@ layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 uniform mat4 uViewProj;
 uniform mat4 uView;
+uniform mat4 uShadowMatrix;
+uniform float uShadowOffset;
 out vec3 vNormal;
 out vec2 vUv;
 out float vDistance;
+out vec3 vShadowPos;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     vNormal = transpose(inverse(mat3(model))) * aNormal;
     vUv = aUv;
     vDistance = length((uView * world).xyz);
+    // Looked up a little off the surface, along its normal, so that a face does not shade itself.
+    float len = length(vNormal);
+    vec3 offset = len > 0.0 ? vNormal * (uShadowOffset / len) : vec3(0.0);
+    vShadowPos = (uShadowMatrix * vec4(world.xyz + offset, 1.0)).xyz;
     gl_Position = uViewProj * world;
 }
 )";
@@ -76,6 +87,7 @@ const char* kLitFsHead = R"(#version 330 core
 in vec3 vNormal;
 in vec2 vUv;
 in float vDistance;
+in vec3 vShadowPos;
 uniform vec4 uColor;
 uniform sampler2D uMainTex;
 uniform int uLit;
@@ -85,7 +97,17 @@ uniform vec3 uLightDir[4];
 uniform vec3 uLightColor[4];
 uniform float uCutoff;       // below 0: no alpha test
 uniform int uBlend;
+uniform sampler2DShadow uShadowMap;
+uniform int uShadowLight;       // the light that shadows take away from; -1: none
+uniform float uShadowStrength;
 out vec4 fragColor;
+// One comparison with linear filtering: the driver blends the results of the four nearest texels,
+// which softens the edge enough at this map's size; more taps cost llvmpipe too much per pixel.
+float shadowVisibility() {
+    vec3 p = vShadowPos;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    return 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, p));
+}
 )";
 
 const char* kLitFsMain = R"(
@@ -96,7 +118,11 @@ void main() {
     if (uLit != 0) {
         vec3 n = normalize(vNormal);
         vec3 light = uAmbient;
-        for (int i = 0; i < uLightCount; ++i) light += uLightColor[i] * max(dot(n, -uLightDir[i]), 0.0);
+        for (int i = 0; i < uLightCount; ++i) {
+            float lambert = max(dot(n, -uLightDir[i]), 0.0);
+            if (i == uShadowLight && lambert > 0.0) lambert *= shadowVisibility();
+            light += uLightColor[i] * lambert;
+        }
         rgb *= light;
     }
     fragColor = vec4(applyFog(rgb, vDistance), uBlend != 0 ? albedo.a : 1.0);
@@ -129,6 +155,44 @@ out vec4 fragColor;
 
 const char* kParticleFsMain = R"(
 void main() { fragColor = vec4(applyFog(vColor.rgb, vDistance), vColor.a); }
+)";
+
+// Only depth: the shadow map's pass.
+const char* kDepthVs = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0); }
+)";
+
+const char* kDepthFs = R"(#version 330 core
+void main() {}
+)";
+
+// One triangle over the whole view, coloured from the bottom row to the top one.
+const char* kSkyVs = R"(#version 330 core
+out float vHeight;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vHeight = p.y * 0.5 + 0.5;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in float vHeight;
+uniform vec3 uBottom;
+uniform vec3 uTop;
+uniform float uRows;
+out vec4 fragColor;
+void main() {
+    // Pixel centres from the bottom row's (0) to the top row's (1), so both ends show their colour.
+    float h = clamp((vHeight * uRows - 0.5) / max(uRows - 1.0, 1.0), 0.0, 1.0);
+    fragColor = vec4(mix(uBottom, uTop, h), 1.0);
+}
 )";
 
 unsigned Compile(GLenum type, const std::string& source, std::string* error) {
@@ -294,6 +358,16 @@ bool GlRenderer::Init(std::string* error) {
         return false;
     }
 
+    depth_.id = Link(kDepthVs, kDepthFs, error);
+    sky_.id = depth_.id ? Link(kSkyVs, kSkyFs, error) : 0;
+    if (!depth_.id || !sky_.id) {
+        for (Program* p : {&lit_, &particle_, &depth_, &sky_})
+            if (p->id) glDeleteProgram(p->id);
+        lit_ = particle_ = depth_ = sky_ = {};
+        return false;
+    }
+    glGenVertexArrays(1, &emptyVao_);
+
     glGenBuffers(1, &instanceVbo_);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -323,6 +397,7 @@ bool GlRenderer::Init(std::string* error) {
     glBindVertexArray(0);
 
     ready_ = true;
+    EnsureShadowMap();
     EnsureTarget();
     return true;
 }
@@ -330,10 +405,19 @@ bool GlRenderer::Init(std::string* error) {
 void GlRenderer::Shutdown() {
     if (!ready_) return;
     Reset();
-    glDeleteProgram(lit_.id);
-    glDeleteProgram(particle_.id);
-    lit_ = {};
-    particle_ = {};
+    for (Program* p : {&lit_, &particle_, &depth_, &sky_}) glDeleteProgram(p->id);
+    lit_ = particle_ = depth_ = sky_ = {};
+    glDeleteVertexArrays(1, &emptyVao_);
+    emptyVao_ = 0;
+    if (msFbo_) glDeleteFramebuffers(1, &msFbo_);
+    if (msColorRb_) glDeleteRenderbuffers(1, &msColorRb_);
+    if (msDepthRb_) glDeleteRenderbuffers(1, &msDepthRb_);
+    msFbo_ = msColorRb_ = msDepthRb_ = 0;
+    samples_ = 0;
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+    shadowFbo_ = shadowTex_ = 0;
+    shadowSize_ = 0;
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteBuffers(1, &quadVbo_);
     glDeleteBuffers(1, &particleVbo_);
@@ -355,6 +439,84 @@ void GlRenderer::SetTargetSize(int width, int height) {
     if (ready_) EnsureTarget();
 }
 
+void GlRenderer::SetRequestedSamples(int samples) {
+    requestedSamples_ = std::max(samples, 0);
+    fboWidth_ = fboHeight_ = 0;  // made again on the next frame
+    if (ready_) EnsureTarget();
+}
+
+bool GlRenderer::MakeMultisampleTarget(int samples) {
+    std::string note;
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    samples_ = 0;
+    if (samples < 2) {
+        note = "the frame is not multisampled (none asked for)";
+    } else if (most < 2) {
+        note = "the frame is not multisampled: the context offers no multisampling";
+    } else {
+        const int want = std::min(samples, static_cast<int>(most));
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        if (!msFbo_) glGenFramebuffers(1, &msFbo_);
+        if (!msColorRb_) glGenRenderbuffers(1, &msColorRb_);
+        if (!msDepthRb_) glGenRenderbuffers(1, &msDepthRb_);
+        glBindRenderbuffer(GL_RENDERBUFFER, msColorRb_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_RGBA8, width_, height_);
+        GLint got = 0;
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &got);
+        glBindRenderbuffer(GL_RENDERBUFFER, msDepthRb_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_DEPTH24_STENCIL8, width_, height_);
+        glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColorRb_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msDepthRb_);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (glGetError() == GL_NO_ERROR && complete && got >= 2) {
+            samples_ = got;
+            note = "the frame is multisampled, " + std::to_string(got) + " samples per pixel";
+        } else {
+            note = "the frame is not multisampled: the context refused a " + std::to_string(want) +
+                   "-sample frame buffer";
+        }
+    }
+    if (samples_ == 0) {
+        if (msFbo_) glDeleteFramebuffers(1, &msFbo_);
+        if (msColorRb_) glDeleteRenderbuffers(1, &msColorRb_);
+        if (msDepthRb_) glDeleteRenderbuffers(1, &msDepthRb_);
+        msFbo_ = msColorRb_ = msDepthRb_ = 0;
+    }
+    // Once per change, not at every resize.
+    if (note != sampleNote_) engine::Debug::Log(note);
+    sampleNote_ = note;
+    return samples_ > 0;
+}
+
+void GlRenderer::EnsureShadowMap() {
+    if (shadowFbo_ && shadowSize_ == kShadowMapSize) return;
+    if (!shadowTex_) glGenTextures(1, &shadowTex_);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    // Linear filtering of a comparison gives each lookup a 2x2 blend of results.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        engine::Debug::LogError("the shadow map's frame buffer is incomplete");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    shadowSize_ = kShadowMapSize;
+}
+
 void GlRenderer::EnsureTarget() {
     if (fboWidth_ == width_ && fboHeight_ == height_ && fbo_) return;
     if (width_ <= 0 || height_ <= 0) return;
@@ -371,6 +533,7 @@ void GlRenderer::EnsureTarget() {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         engine::Debug::LogError("the frame buffer is incomplete");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    MakeMultisampleTarget(requestedSamples_);
     fboWidth_ = width_;
     fboHeight_ = height_;
     drawn_ = false;
@@ -522,7 +685,7 @@ void GlRenderer::Render() {
     if (!fbo_) return;
     ++frame_;
     stats_ = {};
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : fbo_);
     glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -538,6 +701,9 @@ void GlRenderer::Render() {
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     drawn_ = true;
+    // A multisampled frame is resolved where it is used: straight into the window when it fits
+    // the letterbox unscaled (one pass instead of two), into the plain frame for a read-back.
+    resolved_ = !msFbo_;
     if (frame_ % kSweepEveryFrames == 0) Sweep();
 }
 
@@ -555,11 +721,13 @@ void GlRenderer::DrawCamera(engine::Camera& camera) {
         const Color bg = camera.backgroundColor();
         glClearColor(bg.r, bg.g, bg.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (camera.backgroundGradient()) DrawGradient(bg, camera.backgroundTopColor());
         break;
     }
     case engine::CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
     case engine::CameraClearFlags::Nothing: break;
     }
+    shadowed_ = DrawShadowMap(camera);
     const Matrix4x4 view = camera.worldToCameraMatrix();
     const Matrix4x4 viewProj = camera.projectionMatrix() * view;
     GatherBatches(view, viewProj, camera.cullingMask());
@@ -575,7 +743,113 @@ void GlRenderer::DrawCamera(engine::Camera& camera) {
     glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::GatherBatches(const Matrix4x4& view, const Matrix4x4& viewProj, uint32_t mask) {
+void GlRenderer::DrawGradient(Color bottom, Color top) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky_.id);
+    glUniform3f(sky_.U("uBottom"), bottom.r, bottom.g, bottom.b);
+    glUniform3f(sky_.U("uTop"), top.r, top.g, top.b);
+    glUniform1f(sky_.U("uRows"), static_cast<float>(height_));
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    ++stats_.drawCalls;
+}
+
+bool GlRenderer::DrawShadowMap(engine::Camera& camera) {
+    shadowLight_ = nullptr;
+    const engine::Light* light = nullptr;
+    int directional = 0;
+    for (engine::Light* l : engine::RenderSystem::Instance().lights()) {
+        if (!l->isActiveAndEnabled() || l->type() != engine::LightType::Directional) continue;
+        if (directional++ == kMaxLights) break;
+        if (l->shadows() && l->shadowStrength() > 0 && l->intensity() > 0) {
+            light = l;
+            break;
+        }
+    }
+    if (!light) return false;
+
+    // The slice of the view that gets shadows, as a sphere: its size does not change as the camera
+    // turns, and with the centre moved in whole texels the shadows' edges keep still.
+    const float zNear = camera.nearClipPlane();
+    const float zFar = std::max(std::min(camera.farClipPlane(), light->shadowDistance()), zNear + 1e-3f);
+    Vector3 corners[8];
+    Vector3 centre{};
+    for (int i = 0; i < 8; ++i) {
+        corners[i] = camera.ViewportToWorldPoint(
+            {static_cast<float>(i & 1), static_cast<float>((i >> 1) & 1), (i & 4) ? zFar : zNear});
+        centre = centre + corners[i] * 0.125f;
+    }
+    float radius = 0;
+    for (const Vector3& c : corners) radius = std::max(radius, (c - centre).magnitude());
+    radius = std::max(radius, 1e-3f);
+    const Matrix4x4 lightView = Matrix4x4::View({}, light->transform()->rotation());
+    Vector3 c = lightView.MultiplyPoint(centre);
+    const float texel = 2.0f * radius / static_cast<float>(kShadowMapSize);
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    const float zn = c.z - radius - kShadowCasterReach, zf = c.z + radius;
+    Matrix4x4 proj;
+    proj.m[0][0] = 1.0f / radius;
+    proj.m[1][1] = 1.0f / radius;
+    proj.m[2][2] = 2.0f / (zf - zn);
+    proj.m[3][0] = -c.x / radius;
+    proj.m[3][1] = -c.y / radius;
+    proj.m[3][2] = -(zf + zn) / (zf - zn);
+    const Matrix4x4 lightViewProj = proj * lightView;
+
+    GatherBatches(lightView, lightViewProj, camera.cullingMask(), true);
+    if (batches_.empty()) return false;
+    UploadInstances();
+
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowSize_, shadowSize_);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // Both faces: planes and quads cast from either side.
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(depth_.id);
+    SetMatrix(depth_.U("uViewProj"), lightViewProj);
+    size_t offset = 0;
+    for (const Batch& b : batches_) {
+        glBindVertexArray(b.mesh->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+        for (GLuint a = 0; a < 4; ++a)
+            glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                  reinterpret_cast<void*>(offset * 16 * sizeof(float) + a * 4 * sizeof(float)));
+        glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(b.instances.size()));
+        offset += b.instances.size();
+        stats_.shadowCasters += static_cast<int>(b.instances.size());
+    }
+    glBindVertexArray(0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, width_, height_);
+
+    // From world space to the map's [0, 1] coordinates and depth.
+    Matrix4x4 bias;
+    bias.m[0][0] = bias.m[1][1] = bias.m[2][2] = 0.5f;
+    bias.m[3][0] = bias.m[3][1] = bias.m[3][2] = 0.5f;
+    shadowMatrix_ = bias * lightViewProj;
+    shadowTexel_ = texel;
+    shadowStrength_ = light->shadowStrength();
+    shadowLight_ = light;
+    return true;
+}
+
+void GlRenderer::GatherBatches(const Matrix4x4& view, const Matrix4x4& viewProj, uint32_t mask, bool castersOnly) {
     Plane planes[6];
     FrustumPlanes(viewProj, planes);
     // One batch per mesh, material, handedness (and drawing order for blended ones).
@@ -603,10 +877,13 @@ void GlRenderer::GatherBatches(const Matrix4x4& view, const Matrix4x4& viewProj,
         const float scale = std::max({cx.magnitude(), cy.magnitude(), cz.magnitude()});
         const Vector3 center = model.MultiplyPoint(gl->center);
         if (!SphereVisible(planes, center, gl->radius * scale)) {
-            ++stats_.culled;
+            if (!castersOnly) ++stats_.culled;
             continue;
         }
         engine::Material* material = materials.front().get();
+        if (castersOnly && (material->renderQueue() >= engine::RenderQueue::AlphaTest ||
+                            IsUnlit(material->shaderName())))
+            continue;
         const bool blended = material->renderQueue() >= engine::RenderQueue::Transparent;
         const BatchKey key{mesh->GetInstanceID(), material, Vector3::Dot(Vector3::Cross(cx, cy), cz) < 0,
                            blended ? mr->sortingOrder() : 0};
@@ -642,9 +919,9 @@ void GlRenderer::GatherBatches(const Matrix4x4& view, const Matrix4x4& viewProj,
     });
 }
 
-void GlRenderer::DrawBatches(const Matrix4x4& view, const Matrix4x4& viewProj) {
-    // Every instance of the camera goes up at once; the buffer is orphaned so that the driver
-    // need not wait for the previous frame's draws.
+void GlRenderer::UploadInstances() {
+    // Every instance of the pass goes up at once; the buffer is orphaned so that the driver need
+    // not wait for the previous pass's draws.
     upload_.clear();
     for (const Batch& b : batches_)
         for (const Instance& inst : b.instances) upload_.insert(upload_.end(), inst.model, inst.model + 16);
@@ -653,7 +930,10 @@ void GlRenderer::DrawBatches(const Matrix4x4& view, const Matrix4x4& viewProj) {
     if (bytes > instanceCapacity_) instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload_.data());
+}
 
+void GlRenderer::DrawBatches(const Matrix4x4& view, const Matrix4x4& viewProj) {
+    UploadInstances();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -662,7 +942,7 @@ void GlRenderer::DrawBatches(const Matrix4x4& view, const Matrix4x4& viewProj) {
     const Color ambient = engine::RenderSettings::ambientLight();
     glUniform3f(lit_.U("uAmbient"), ambient.r, ambient.g, ambient.b);
     float dirs[kMaxLights * 3] = {}, colors[kMaxLights * 3] = {};
-    int lights = 0;
+    int lights = 0, shadowLight = -1;
     for (engine::Light* l : engine::RenderSystem::Instance().lights()) {
         if (lights == kMaxLights) break;
         if (!l->isActiveAndEnabled() || l->type() != engine::LightType::Directional) continue;
@@ -670,11 +950,21 @@ void GlRenderer::DrawBatches(const Matrix4x4& view, const Matrix4x4& viewProj) {
         const Color c = l->color() * l->intensity();
         dirs[lights * 3] = d.x, dirs[lights * 3 + 1] = d.y, dirs[lights * 3 + 2] = d.z;
         colors[lights * 3] = c.r, colors[lights * 3 + 1] = c.g, colors[lights * 3 + 2] = c.b;
+        if (shadowed_ && l == shadowLight_) shadowLight = lights;
         ++lights;
     }
     glUniform1i(lit_.U("uLightCount"), lights);
     glUniform3fv(lit_.U("uLightDir"), kMaxLights, dirs);
     glUniform3fv(lit_.U("uLightColor"), kMaxLights, colors);
+    glUniform1i(lit_.U("uShadowLight"), shadowLight);
+    SetMatrix(lit_.U("uShadowMatrix"), shadowMatrix_);
+    // One and a half texels off the surface: past the map's own steps on slanted faces.
+    glUniform1f(lit_.U("uShadowOffset"), shadowLight >= 0 ? 1.5f * shadowTexel_ : 0.0f);
+    glUniform1f(lit_.U("uShadowStrength"), shadowStrength_);
+    glUniform1i(lit_.U("uShadowMap"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    // A depth texture always, so that the comparison sampler is never bound to a colour one.
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glUniform1i(lit_.U("uMainTex"), 0);
     glActiveTexture(GL_TEXTURE0);
 
@@ -769,15 +1059,27 @@ void GlRenderer::Present(const Letterbox& letterbox) {
     glClear(GL_COLOR_BUFFER_BIT);
     if (!drawn_ || !fbo_) return;
     const Viewport& vp = letterbox.viewport();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    const bool unscaled = fboWidth_ == vp.width && fboHeight_ == vp.height;
+    if (!unscaled) Resolve();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_ ? fbo_ : msFbo_);
     glBlitFramebuffer(0, 0, fboWidth_, fboHeight_, vp.x, vp.y, vp.x + vp.width, vp.y + vp.height, GL_COLOR_BUFFER_BIT,
-                      fboWidth_ == vp.width && fboHeight_ == vp.height ? GL_NEAREST : GL_LINEAR);
+                      unscaled ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::Resolve() const {
+    if (resolved_ || !msFbo_) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glBlitFramebuffer(0, 0, fboWidth_, fboHeight_, 0, 0, fboWidth_, fboHeight_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    resolved_ = true;
 }
 
 std::shared_ptr<engine::Texture2D> GlRenderer::ReadFrame() const {
     if (!ready_ || !drawn_ || !fbo_) return nullptr;
     std::vector<uint8_t> pixels(static_cast<size_t>(fboWidth_) * static_cast<size_t>(fboHeight_) * 4);
+    Resolve();
     // llvmpipe draws on worker threads, and a read right after the frame (and its swap) can see the
     // frame before it: wait until everything submitted has been drawn.
     glFinish();

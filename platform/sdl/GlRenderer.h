@@ -1,15 +1,17 @@
 #pragma once
 // Draws the engine's scene with OpenGL 3.3 core (through libepoxy) into an off-screen frame the
-// size of the game's screen, which Present then puts into the window's letterbox and
-// ReadFrame reads back. It joins the frame loop's render stage after the particle step and draws
-// what RenderSystem lists:
-//  - every enabled camera by depth: its clear flags and background colour, its projection, the
-//    layers of its culling mask;
+// size of the game's screen, multisampled where the context allows it and resolved at the end of
+// the frame, which Present then puts into the window's letterbox and ReadFrame reads back. It
+// joins the frame loop's render stage after the particle step and draws what RenderSystem lists:
+//  - every enabled camera by depth: its clear flags and background colour (or gradient), its
+//    projection, the layers of its culling mask;
 //  - every MeshRenderer with a MeshFilter: renderers that share a mesh and a material are drawn
 //    in one instanced call (a renderer with its own material instance gets a call of its own),
 //    lit by up to four directional lights plus the ambient light ("Unlit" shaders are not lit),
 //    with the material's colour and main texture, and the fog of RenderSettings; materials from
-//    the AlphaTest queue discard below `_Cutoff`, Transparent ones blend, back to front;
+//    the AlphaTest queue discard below `_Cutoff`, Transparent ones blend, back to front; the first
+//    directional light with shadows casts them from lit opaque renderers onto lit ones, through a
+//    shadow map fitted to the first `shadowDistance` units of the camera's view;
 //  - live particles as camera-facing quads of their size and colour, fading over their life.
 // Meshes and textures are uploaded once and again when they change; decoding a texture that
 // names its file happens here on first use (SDL_image).
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Texture2D.h"
@@ -29,6 +32,7 @@
 
 namespace engine {
 class Camera;
+class Light;
 class Material;
 class Mesh;
 }  // namespace engine
@@ -45,6 +49,8 @@ public:
         /// Renderers left out because they were outside the view.
         int culled = 0;
         int particles = 0;
+        /// Mesh instances drawn into the shadow map (not counted in the above).
+        int shadowCasters = 0;
     };
 
     GlRenderer() = default;
@@ -55,6 +61,11 @@ public:
     /// Compiles the shaders and makes the GL objects; false, with the reason, when the context
     /// cannot (or is older than 3.3).
     bool Init(std::string* error);
+    /// Samples per pixel asked of the scene's frame (default 4; 0 or 1: none). The context may give
+    /// fewer, or none; takes effect when the frame is next made (Init, a new size).
+    void SetRequestedSamples(int samples);
+    /// Samples per pixel of the scene's frame as made (0: not multisampled).
+    int samples() const { return samples_; }
     /// Frees every GL object (before the context goes).
     void Shutdown();
     bool initialized() const { return ready_; }
@@ -115,8 +126,14 @@ private:
     };
 
     void DrawCamera(engine::Camera& camera);
+    void DrawGradient(engine::Color bottom, engine::Color top);
+    /// Draws the shadow map for `camera` from the first shadowing directional light; false when
+    /// there is none (or nothing casts).
+    bool DrawShadowMap(engine::Camera& camera);
+    void UploadInstances();
     /// Fills `batches_` with the visible mesh renderers of the layers in `mask`, in drawing order.
-    void GatherBatches(const engine::Matrix4x4& view, const engine::Matrix4x4& viewProj, uint32_t mask);
+    void GatherBatches(const engine::Matrix4x4& view, const engine::Matrix4x4& viewProj, uint32_t mask,
+                       bool castersOnly = false);
     void DrawBatches(const engine::Matrix4x4& view, const engine::Matrix4x4& viewProj);
     void DrawParticles(const engine::Matrix4x4& view, const engine::Matrix4x4& viewProj, uint32_t mask);
     void SetFrameUniforms(Program& p, const engine::Matrix4x4& view, const engine::Matrix4x4& viewProj);
@@ -124,17 +141,34 @@ private:
     unsigned TextureFor(const std::shared_ptr<engine::Texture2D>& texture);
     void UploadMesh(MeshGl& gl, const engine::Mesh& mesh);
     void EnsureTarget();
+    /// Resolves the multisampled frame into the plain one, once per frame.
+    void Resolve() const;
+    bool MakeMultisampleTarget(int samples);
+    void EnsureShadowMap();
     void Sweep();
 
     bool ready_ = false;
     std::string description_;
-    Program lit_, particle_;
+    Program lit_, particle_, depth_, sky_;
     unsigned instanceVbo_ = 0;
     size_t instanceCapacity_ = 0;
     unsigned quadVao_ = 0, quadVbo_ = 0, particleVbo_ = 0;
+    unsigned emptyVao_ = 0;  // for draws whose vertices come from gl_VertexID
     size_t particleCapacity_ = 0;
     unsigned whiteTexture_ = 0;
     unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+    unsigned msFbo_ = 0, msColorRb_ = 0, msDepthRb_ = 0;
+    int requestedSamples_ = 4;
+    int samples_ = 0;
+    mutable bool resolved_ = true;
+    std::string sampleNote_;  // what was last logged about multisampling
+    unsigned shadowFbo_ = 0, shadowTex_ = 0;
+    int shadowSize_ = 0;
+    bool shadowed_ = false;  // the shadow map holds this camera's shadows
+    engine::Matrix4x4 shadowMatrix_;
+    float shadowTexel_ = 0;  // world size of a shadow-map texel
+    float shadowStrength_ = 0;
+    const engine::Light* shadowLight_ = nullptr;
     int width_ = 0, height_ = 0;
     int fboWidth_ = 0, fboHeight_ = 0;
     bool drawn_ = false;

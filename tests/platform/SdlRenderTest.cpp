@@ -7,14 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/Application.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
@@ -24,6 +29,8 @@
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Screen.h"
+#include "engine/scene/SceneFile.h"
+#include "engine/core/SceneManager.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlImage.h"
 #include "support/EngineTest.h"
@@ -269,6 +276,197 @@ TEST_F(SdlRenderTest, AResizedWindowKeepsTheViewAtNineBySixteen) {
         EXPECT_EQ(frame->width(), c.screenW);
         EXPECT_EQ(frame->height(), c.screenH);
     }
+}
+
+// The light comes down at 45 degrees towards +X: a unit cube standing on the floor shades the
+// floor for one unit on its +X side, and nowhere else.
+TEST_F(SdlRenderTest, TheSunsShadowFallsOnTheFloorBehindACubeAndNowhereElse) {
+    struct Case {
+        const char* name;
+        bool shadows;
+    } cases[] = {{"shadows on", true}, {"shadows off", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Camera* cam = MakeStage();
+        RenderSettings::set_fog(false);
+        auto* sun = GameObject::Find("Directional Light");
+        ASSERT_TRUE(sun);
+        sun->transform()->set_eulerAngles({45, 90, 0});
+        sun->GetComponent<Light>()->set_shadows(c.shadows);
+        sun->GetComponent<Light>()->set_shadowStrength(0.6f);
+        auto white = std::make_shared<Material>("Standard", "White");
+        white->set_color(Color::white());
+        Cube({0, 0, 0}, white);
+
+        app_.Frame(1.0f / 60);
+        std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(app_.renderer().stats().shadowCasters > 0, c.shadows);
+
+        // Floor 0.5 grey under ambient 0.2 and sin 45 of the light; the shadow keeps 0.4 of the light.
+        const float lit = 0.5f * (0.2f + 0.7071f), shaded = 0.5f * (0.2f + 0.4f * 0.7071f);
+        const Vector3 inShadow[] = {{1.0f, -0.5f, 0}, {1.2f, -0.5f, -0.3f}, {0.7f, -0.5f, 0.3f}};
+        const Vector3 outside[] = {{-1.0f, -0.5f, 0}, {0, -0.5f, -1.5f}, {1.8f, -0.5f, 2}, {-1.2f, -0.5f, 6}, {-1.5f, -0.5f, 3}};
+        for (const Vector3& p : inShadow) {
+            const float got = At(*frame, *cam, p).r;
+            EXPECT_NEAR(got, c.shadows ? shaded : lit, 0.04f) << "floor at " << p.x << ", " << p.z;
+        }
+        for (const Vector3& p : outside)
+            EXPECT_NEAR(At(*frame, *cam, p).r, lit, 0.03f) << "floor at " << p.x << ", " << p.z;
+        // The lit faces of the caster itself are not in its own shadow.
+        EXPECT_NEAR(At(*frame, *cam, {0, 0.5f, -0.1f}).r, 0.2f + 0.7071f, 0.03f) << "top face";
+        EXPECT_NEAR(At(*frame, *cam, {-0.3f, 0, -0.5f}).r, 0.2f, 0.03f) << "front face, across the light";
+        Engine::Instance().Reset();
+    }
+}
+
+// A white square turned 30 degrees on black: its slanted edges blend into the background where the
+// frame is multisampled and are hard where it is not; the renderer says which one it made.
+TEST_F(SdlRenderTest, MultisamplingSoftensEdgesOrTheFallbackIsLogged) {
+    std::vector<std::string> log;
+    const int listener = Debug::AddListener([&](bool, std::string_view m) { log.emplace_back(m); });
+    struct Case {
+        int requested;
+    } cases[] = {{0}, {4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("samples asked: " + std::to_string(c.requested));
+        log.clear();
+        Camera* cam = MakeStage();
+        RenderSettings::set_fog(false);
+        cam->set_backgroundColor(Color::black());
+        auto white = std::make_shared<Material>("Unlit/Color", "White");
+        white->set_color(Color::white());
+        GameObject* cube = Cube({0, 1.5f, 0}, white);
+        cube->transform()->set_eulerAngles({0, 0, 30});
+        GameObject::Find("Plane")->SetActive(false);
+        app_.renderer().SetRequestedSamples(c.requested);
+
+        app_.Frame(1.0f / 60);
+        std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+        ASSERT_TRUE(frame);
+        int between = 0, white_ = 0;
+        for (int y = 0; y < frame->height(); ++y)
+            for (int x = 0; x < frame->width(); ++x) {
+                const float v = frame->GetPixel(x, y).r;
+                if (v > 0.9f) ++white_;
+                else if (v > 0.1f) ++between;
+            }
+        ASSERT_GT(white_, 1000) << "the square is drawn";
+        const int samples = app_.renderer().samples();
+        auto logged = [&](const std::string& text) {
+            return std::any_of(log.begin(), log.end(),
+                               [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+        if (c.requested == 0) {
+            EXPECT_EQ(samples, 0);
+            EXPECT_EQ(between, 0) << "hard edges: every pixel is the square's or the background's";
+            EXPECT_TRUE(logged("not multisampled"));
+        } else if (samples > 0) {
+            EXPECT_TRUE(logged("multisampled, " + std::to_string(samples) + " samples"));
+            // Four slanted edges of about 80 pixels each, most of their pixels partly covered.
+            EXPECT_GT(between, 150) << samples << " samples";
+        } else {
+            EXPECT_TRUE(logged("not multisampled: the context")) << "the fallback says why";
+        }
+        Engine::Instance().Reset();
+    }
+    Debug::RemoveListener(listener);
+}
+
+TEST_F(SdlRenderTest, AGradientSkyRunsFromTheBackgroundColourAtTheBottomToTheTopColour) {
+    const Color bottom{0.1f, 0.3f, 0.6f}, top{0.9f, 0.7f, 0.3f};
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->set_tag("MainCamera");
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->set_backgroundColor(bottom);
+    cam->set_backgroundTopColor(top);
+    cam->set_backgroundGradient(true);
+    auto red = std::make_shared<Material>("Unlit/Color", "Red");
+    red->set_color(Color::red());
+    Cube({0, 0, 4}, red);
+
+    app_.Frame(1.0f / 60);
+    std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+    ASSERT_TRUE(frame);
+    const int w = frame->width(), h = frame->height();
+    // Rows are bottom-up.
+    EXPECT_LT(Distance(frame->GetPixel(w / 2, 0), bottom), 0.01f) << "bottom row";
+    EXPECT_LT(Distance(frame->GetPixel(5, h - 1), top), 0.01f) << "top row";
+    const Color middle = frame->GetPixel(5, h / 2);
+    EXPECT_LT(Distance(middle, Color::Lerp(bottom, top, 0.5f)), 0.02f) << "half way up";
+    float last = -1;
+    int falling = 0;
+    for (int y = 0; y < h; y += 8) {
+        const float r = frame->GetPixel(5, y).r;
+        if (r < last) ++falling;
+        last = r;
+    }
+    EXPECT_EQ(falling, 0) << "the red channel rises all the way up";
+    EXPECT_LT(Distance(At(*frame, *cam, {0, 0, 3.5f}), Color::red()), 0.02f) << "the scene draws over the sky";
+
+    cam->set_backgroundGradient(false);
+    app_.Frame(1.0f / 60);
+    frame = app_.CaptureFrame();
+    EXPECT_LT(Distance(frame->GetPixel(5, h - 1), bottom), 0.01f) << "without the gradient: one colour";
+}
+
+// The window is given the multisampled frame resolved straight into it when it fits unscaled: it
+// must show the very pixels a read-back gives.
+TEST_F(SdlRenderTest, TheWindowShowsTheSamePixelsAsTheReadBackFrame) {
+    Camera* cam = MakeStage();
+    auto red = std::make_shared<Material>("Standard", "Red");
+    red->set_color(Color::red());
+    Cube({0, 0, 0}, red)->transform()->set_eulerAngles({0, 30, 20});
+    app_.Frame(1.0f / 60);
+    const platform::Viewport vp = app_.letterbox().viewport();
+    if (vp.width != Screen::width() || vp.height != Screen::height())
+        GTEST_SKIP() << "the window is scaled; the frame goes through the plain frame first";
+    // Drawn again into the back buffer, which is read before any swap can leave it undefined.
+    app_.renderer().Present(app_.letterbox());
+    std::vector<uint8_t> window(static_cast<size_t>(vp.width) * static_cast<size_t>(vp.height) * 4);
+    glFinish();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(vp.x, vp.y, vp.width, vp.height, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+    std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->pixels().size(), window.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < window.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(window[i + c]) - int(frame->pixels()[i + c])) > 1) {
+                ++differing;
+                break;
+            }
+    EXPECT_EQ(differing, 0u) << app_.renderer().samples() << " samples";
+    EXPECT_GT(Distance(At(*frame, *cam, {0, 0, -0.5f}), kBackground), 0.3f) << "the cube is in the frame";
+}
+
+// Level scenes choose the sky and the sun's shadows in their files.
+TEST_F(SdlRenderTest, ASceneFileSetsTheGradientSkyAndTheSunsShadows) {
+    const char* text = R"({"objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "Camera", "fields": {
+            "backgroundColor": "#204080", "backgroundGradient": true, "backgroundTopColor": "#F0C060"}}]},
+        {"name": "Sun", "transform": {"rotation": [50, 30, 0]}, "components": [{"type": "Light", "fields": {
+            "shadows": false, "shadowStrength": 0.3, "shadowDistance": 25}}]}]})";
+    Scene* scene = SceneManager::CreateScene("Sky");
+    SceneFileResult r = SceneFile::LoadScene(text, "Sky.scene.json", scene);
+    ASSERT_TRUE(r.success) << r.error;
+    Camera* cam = Camera::main();
+    ASSERT_TRUE(cam);
+    EXPECT_TRUE(cam->backgroundGradient());
+    auto* sun = GameObject::Find("Sun")->GetComponent<Light>();
+    EXPECT_FALSE(sun->shadows());
+    EXPECT_FLOAT_EQ(sun->shadowStrength(), 0.3f);
+    EXPECT_FLOAT_EQ(sun->shadowDistance(), 25.0f);
+
+    app_.Frame(1.0f / 60);
+    std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+    ASSERT_TRUE(frame);
+    const Color bottom = *Color::ParseHtmlString("#204080"), top = *Color::ParseHtmlString("#F0C060");
+    EXPECT_LT(Distance(frame->GetPixel(3, 0), bottom), 0.01f);
+    EXPECT_LT(Distance(frame->GetPixel(3, frame->height() - 1), top), 0.01f);
 }
 
 // Sets an environment variable for one scope (nullptr: unset), then puts the old value back.
