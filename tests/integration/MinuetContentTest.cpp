@@ -92,7 +92,7 @@ TEST_F(MinuetContentTest, CheckpointsStandAtTheRevivePointsAndPickUpsAreMadeAsTh
         EXPECT_TRUE((*it)->GetComponent<engine::BoxCollider>()->isTrigger());
     }
 
-    // Pick-ups: a trigger whose first child shows and whose second child holds a burst.
+    // Pick-ups: a trigger whose first child (and what is below it) shows and whose second child holds a burst.
     for (const char* kind : {"Diamond", "Crown"}) {
         SCOPED_TRACE(kind);
         const std::vector<GameObject*> items = Named(kind);
@@ -100,7 +100,9 @@ TEST_F(MinuetContentTest, CheckpointsStandAtTheRevivePointsAndPickUpsAreMadeAsTh
         for (GameObject* item : items) {
             ASSERT_TRUE(item->GetComponent<engine::BoxCollider>()->isTrigger());
             ASSERT_GE(item->transform()->childCount(), 2);
-            EXPECT_NE(item->transform()->GetChild(0)->gameObject()->GetComponent<engine::MeshRenderer>(), nullptr);
+            // What shows may be built of several pieces below the first child.
+            EXPECT_NE(item->transform()->GetChild(0)->gameObject()->GetComponentInChildren<engine::MeshRenderer>(),
+                      nullptr);
             GameObject* effect = item->transform()->GetChild(1)->gameObject();
             EXPECT_NE(effect->GetComponentInChildren<engine::ParticleSystem>(true), nullptr);
             EXPECT_FALSE(effect->activeSelf()) << "the burst shows only on pick-up";
