@@ -475,18 +475,18 @@ private:
     Json GemVisual() {
         Json gem = Object("Gem", {0, 0.55, 0});
         AddComponent(gem, Pulse(0.12, 0, 30));
-        Json stretch = Object("Cut", {}, {}, {0.5, 0.8, 0.5});
+        Json stretch = Object("Cut", {}, {}, {0.75, 1.15, 0.75});
         AddChild(stretch, Pieces(Shape::Cube, "Facets", {}, {1, 1, 1}, kGemColour, {35.264, 45, 0}));
         AddChild(stretch, Pieces(Shape::Cube, "Inner", {}, {0.9, 0.9, 0.9}, kGemShine, {-35.264, 0, 45}));
         AddChild(gem, std::move(stretch));
-        AddChild(gem, Pieces(Shape::Sphere, "Glint", {0.12, 0.32, -0.12}, {0.12, 0.12, 0.12}, "#FFFFFF"));
+        AddChild(gem, Pieces(Shape::Sphere, "Glint", {0.18, 0.45, -0.18}, {0.16, 0.16, 0.16}, "#FFFFFF"));
         return gem;
     }
 
     /// A crown: a gold band with five points round its rim, a jewel at each tip and one on the front,
     /// turning slowly.
     Json CrownVisual() {
-        Json crown = Object("Visual", {0, 0.55, 0});
+        Json crown = Object("Visual", {0, 0.55, 0}, {}, {1.4, 1.4, 1.4});
         AddComponent(crown, Pulse(0.1, 0, 20));
         AddChild(crown, Pieces(Shape::Cylinder, "Band", {0, 0, 0}, {0.9, 0.14, 0.9}, kCrownColour));
         AddChild(crown, Pieces(Shape::Cylinder, "Rim", {0, -0.14, 0}, {0.95, 0.04, 0.95}, "#E0A81E"));
