@@ -20,6 +20,7 @@
 #include "game/data/PlayerLocalData.h"
 #include "game/events/EventManager.h"
 #include "game/gameplay/AudioManager.h"
+#include "game/gameplay/CameraController.h"
 #include "game/gameplay/GameManager.h"
 #include "game/ui/UIManager.h"
 
@@ -45,6 +46,24 @@ engine::ParticleSystem* pickUpParticles(const GameObject* item) {
 
 engine::Renderer* rendererOf(const GameObject* go) {
     return go ? go->GetComponentInChildren<engine::Renderer>(true) : nullptr;
+}
+
+/// The burst a death leaves where the line ends: a template whose children hold particle systems.
+/// A level set without it simply shows none.
+constexpr const char* kDeathEffect = "Line/DeathEffect";
+constexpr float kDeathShakeSeconds = 0.35f;
+constexpr float kDeathShakeAmount = 0.35f;
+
+void playDeathBurst(const Vector3& at) {
+    std::string error;
+    GameObject* effect = engine::Resources::Load<GameObject>(kDeathEffect, &error);
+    if (!effect) return;
+    GameObject* copy = engine::Instantiate(effect, at, effect->transform()->rotation());
+    if (!copy) return;
+    copy->SetActive(true);
+    Transform* t = copy->transform();
+    for (int i = 0; i < t->childCount(); ++i)
+        if (auto* particles = t->GetChild(i)->gameObject()->GetComponent<engine::ParticleSystem>()) particles->Play();
 }
 
 }  // namespace
@@ -342,6 +361,12 @@ void LineController::die() {
     manager->gamePercent = length > 0.0f ? timeCount / length : 0.0f;
     Invoke(&LineController::endShowPanel, 1.0f);
     audio->PlaySound("dead", true, false);
+    playDeathBurst(transform()->position());
+    // A short jolt of the camera with the burst.
+    if (CameraController* rig = CameraController::Current()) {
+        rig->ShakeDuration = kDeathShakeSeconds;
+        rig->ShakeAmount = kDeathShakeAmount;
+    }
 }
 
 void LineController::win() {

@@ -1,15 +1,22 @@
 // The first level drawn by the desktop renderer (under an X server, or SDL's offscreen driver):
-// the line's colour at the centre of the view, the fog colour towards the far edge, and a death
-// that changes the picture.
+// the line's colour below the centre of the view, the fog colour towards the far edge, a death that
+// changes the picture, and what a player must see through a whole run: the line's head and the
+// next two turns in the frame at every moment, and each checkpoint's gate before it is reached.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
@@ -81,7 +88,7 @@ bool SameChroma(Rgb p, engine::Color c) {
     return std::fabs(p.r / ps - c.r / cs) + std::fabs(p.g / ps - c.g / cs) + std::fabs(p.b / ps - c.b / cs) < 0.08f;
 }
 
-TEST_F(LevelScreenshotTest, TheLineIsAtTheCentreAndTheFogAtTheFarEdge) {
+TEST_F(LevelScreenshotTest, TheLineIsBelowTheCentreAndTheFogAtTheFarEdge) {
     GameManager* gm = GameManager::Instance();
     gm->gameStart();
     gm->IsAuto = true;
@@ -100,16 +107,18 @@ TEST_F(LevelScreenshotTest, TheLineIsAtTheCentreAndTheFogAtTheFarEdge) {
         }
     EXPECT_GT(spread, 0.3f);
 
-    // The line's colour (its shared material's) within the middle fifth of the view.
+    // The line's colour (its shared material's) in the middle of the lower half of the view: the
+    // camera looks ahead of the line, so more of the frame shows the path to come.
     LineController* line = gm->lineController.get();
     ASSERT_TRUE(line);
     auto* renderer = line->GetComponent<engine::MeshRenderer>();
     ASSERT_TRUE(renderer && renderer->sharedMaterial());
     const engine::Color lineColour = renderer->sharedMaterial()->color();
     int lineHits = 0;
-    for (int y = h * 2 / 5; y < h * 3 / 5; ++y)
-        for (int x = w * 2 / 5; x < w * 3 / 5; ++x) lineHits += SameChroma(Pixel(*frame, x, y), lineColour);
-    EXPECT_GT(lineHits, 20) << "no pixel of the line's colour " << lineColour.ToHtmlStringRGB() << " near the centre";
+    for (int y = h / 4; y < h / 2; ++y)  // rows run bottom-up
+        for (int x = w / 4; x < w * 3 / 4; ++x) lineHits += SameChroma(Pixel(*frame, x, y), lineColour);
+    EXPECT_GT(lineHits, 20) << "no pixel of the line's colour " << lineColour.ToHtmlStringRGB()
+                            << " below the centre";
 
     // The fog colour along the far (top) edge, where the level fades out.
     const engine::Color fog = engine::RenderSettings::fogColor();
@@ -137,6 +146,108 @@ TEST_F(LevelScreenshotTest, ADeathChangesThePicture) {
                          std::abs(before->pixels()[i + 2] - after->pixels()[i + 2]) >
                      24;
     EXPECT_GT(differing, before->pixels().size() / 4 / 20) << "less than 5% of the picture changed after the death";
+}
+
+struct Timed {
+    float time;
+    engine::Vector3 position;
+};
+
+/// The turns or checkpoints the level summary lists under `key`.
+std::vector<Timed> SummaryPoints(const std::string& key) {
+    std::ifstream in(std::string(CADENZO_BUILD_DIR) + "/resources/Levels/Minuet.level.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const nlohmann::json summary = nlohmann::json::parse(text.str(), nullptr, false);
+    std::vector<Timed> out;
+    if (summary.is_discarded() || !summary.contains(key)) return out;
+    for (const auto& p : summary[key]) {
+        const auto& v = p["position"];
+        out.push_back({p["time"].get<float>(), {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()}});
+    }
+    return out;
+}
+
+/// Whether `world` projects inside the frame of `camera`, `margin` (a fraction of the frame) from
+/// each edge, and in front of it.
+bool InFrame(const engine::Camera& camera, engine::Vector3 world, float margin) {
+    const engine::Vector3 v = camera.WorldToViewportPoint(world);
+    return v.z > camera.nearClipPlane() && v.x >= margin && v.x <= 1 - margin && v.y >= margin && v.y <= 1 - margin;
+}
+
+/// A viewport point for messages: "(x, y) at z".
+std::string Where(engine::Vector3 v) {
+    std::ostringstream s;
+    s.precision(3);
+    s << "(" << v.x << ", " << v.y << ") at " << v.z;
+    return s.str();
+}
+
+/// How far ahead (seconds) the turns to come must be in the frame.
+constexpr float kReadAhead = 2.0f;
+
+TEST_F(LevelScreenshotTest, TheHeadTheNextTwoTurnsAndEachCheckpointAheadAreInTheFrameThroughARun) {
+    const std::vector<Timed> turns = SummaryPoints("turns");
+    const std::vector<Timed> checkpoints = SummaryPoints("checkpoints");
+    ASSERT_GT(turns.size(), 50u);
+    ASSERT_EQ(checkpoints.size(), 3u);
+    GameManager* gm = GameManager::Instance();
+    gm->gameStart();
+    gm->IsAuto = true;
+    LineController* line = gm->lineController.get();
+    ASSERT_TRUE(line);
+    size_t nextCheckpoint = 0;
+    int samples = 0;
+    // The camera's matrices give where each point lands in the frame; sampled every quarter second
+    // up to the last turn (the turn points are where the line's centre passes).
+    for (int frame = 1; line->timeCount < turns.back().time; ++frame) {
+        app_.Frame(1.0f / 60);
+        ASSERT_EQ(line->lineStatus == LineController::Idle, false) << "the line died at " << line->timeCount << " s";
+        ASSERT_LT(frame, 60 * 90) << "the run did not reach its last turn";
+        const float t = line->timeCount;
+        engine::Camera* camera = engine::Camera::main();
+        ASSERT_TRUE(camera);
+
+        if (nextCheckpoint < checkpoints.size() && t >= checkpoints[nextCheckpoint].time - 1.0f) {
+            // A second before it is reached: the gate over the path (its band, two units up) in the
+            // frame, and drawn: pixels of its colour around where it lands.
+            SCOPED_TRACE("checkpoint at " + std::to_string(checkpoints[nextCheckpoint].time) + " s");
+            const engine::Vector3 band = checkpoints[nextCheckpoint].position + engine::Vector3(0, 1.8f, 0);
+            EXPECT_TRUE(InFrame(*camera, band, 0.02f)) << Where(camera->WorldToViewportPoint(band));
+            auto picture = app_.CaptureFrame();
+            ASSERT_TRUE(picture && picture->width() > 0);
+            const engine::Vector3 at = camera->WorldToViewportPoint(band);
+            const int cx = static_cast<int>(at.x * picture->width()), cy = static_cast<int>(at.y * picture->height());
+            // The gate's teal (#2EC4B6), told from the paler water and the warm path and sky by how far
+            // its green stands above its red, whatever the light and the fog do to it.
+            int hits = 0;
+            for (int y = std::max(0, cy - 60); y < std::min(picture->height(), cy + 60); ++y)
+                for (int x = std::max(0, cx - 60); x < std::min(picture->width(), cx + 60); ++x) {
+                    const Rgb p = Pixel(*picture, x, y);
+                    hits += p.g - p.r > 0.35f && p.b - p.r > 0.25f;
+                }
+            EXPECT_GT(hits, 40) << "the checkpoint's gate does not show near where it projects";
+            ++nextCheckpoint;
+        }
+
+        if (frame % 15 != 0) continue;
+        ++samples;
+        EXPECT_TRUE(InFrame(*camera, line->transform()->position(), 0.03f))
+            << "the head is out of the frame at " << t << " s, at "
+            << Where(camera->WorldToViewportPoint(line->transform()->position()));
+        // The turns a player reads ahead: the next two, as far as two seconds (five beats) off.
+        int ahead = 0;
+        for (const Timed& turn : turns) {
+            if (turn.time <= t) continue;
+            if (turn.time > t + kReadAhead) break;
+            EXPECT_TRUE(InFrame(*camera, turn.position, 0.0f))
+                << "the turn due at " << turn.time << " s is out of the frame at " << t << " s, at "
+                << Where(camera->WorldToViewportPoint(turn.position));
+            if (++ahead == 2) break;
+        }
+    }
+    EXPECT_EQ(nextCheckpoint, checkpoints.size());
+    EXPECT_GT(samples, 200);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "game/gameplay/lens/FogLens.h"
 #include "game/gameplay/lens/ShakeLens.h"
 #include "game/gameplay/lens/SurroundLens.h"
+#include "game/gameplay/props/BeatPulse.h"
 #include "game/gameplay/props/Bounce.h"
 #include "game/gameplay/props/ChangColor.h"
 #include "game/gameplay/props/CloudProps.h"
@@ -92,7 +93,7 @@ TEST_F(MinuetContentTest, CheckpointsStandAtTheRevivePointsAndPickUpsAreMadeAsTh
         EXPECT_TRUE((*it)->GetComponent<engine::BoxCollider>()->isTrigger());
     }
 
-    // Pick-ups: a trigger whose first child shows and whose second child holds a burst.
+    // Pick-ups: a trigger whose first child (and what is below it) shows and whose second child holds a burst.
     for (const char* kind : {"Diamond", "Crown"}) {
         SCOPED_TRACE(kind);
         const std::vector<GameObject*> items = Named(kind);
@@ -100,7 +101,9 @@ TEST_F(MinuetContentTest, CheckpointsStandAtTheRevivePointsAndPickUpsAreMadeAsTh
         for (GameObject* item : items) {
             ASSERT_TRUE(item->GetComponent<engine::BoxCollider>()->isTrigger());
             ASSERT_GE(item->transform()->childCount(), 2);
-            EXPECT_NE(item->transform()->GetChild(0)->gameObject()->GetComponent<engine::MeshRenderer>(), nullptr);
+            // What shows may be built of several pieces below the first child.
+            EXPECT_NE(item->transform()->GetChild(0)->gameObject()->GetComponentInChildren<engine::MeshRenderer>(),
+                      nullptr);
             GameObject* effect = item->transform()->GetChild(1)->gameObject();
             EXPECT_NE(effect->GetComponentInChildren<engine::ParticleSystem>(true), nullptr);
             EXPECT_FALSE(effect->activeSelf()) << "the burst shows only on pick-up";
@@ -128,10 +131,23 @@ TEST_F(MinuetContentTest, TheLevelEndsInTheDestinationAndAFallEndsOnTheWallBenea
     const GameObject* wall = walls[0];
     const auto* wallBox = wall->GetComponent<engine::BoxCollider>();
     const Vector3 wallCentre = wall->transform()->position() + wallBox->center();
+    // What the fall ends on shows: water tiles on the wall's top, one under every floor piece.
+    std::vector<const GameObject*> water;
+    for (int i = 0; i < wall->transform()->childCount(); ++i) {
+        const GameObject* tile = wall->transform()->GetChild(i)->gameObject();
+        if (tile->name() == "Water" && tile->GetComponent<engine::MeshRenderer>()) water.push_back(tile);
+    }
+    ASSERT_FALSE(water.empty());
     int floors = 0;
     for (GameObject* go : All()) {
         if (go->transform()->parent() == nullptr || go->transform()->parent()->name() != "Path") continue;
         ++floors;
+        const Vector3 at = go->transform()->position();
+        EXPECT_TRUE(std::any_of(water.begin(), water.end(), [&](const GameObject* tile) {
+            const Vector3 c = tile->transform()->position(), size = tile->transform()->lossyScale();
+            return std::fabs(at.x - c.x) <= size.x / 2 && std::fabs(at.z - c.z) <= size.z / 2 &&
+                   std::fabs(c.y + size.y / 2 - top(wall)) < 1e-3f;
+        })) << "no water under " << go->name();
         EXPECT_LT(top(wall), top(go) - 10.0f);
         const Vector3 p = go->transform()->position();
         EXPECT_LT(std::fabs(p.x - wallCentre.x), wallBox->size().x / 2 - 20.0f) << go->name();
@@ -141,6 +157,23 @@ TEST_F(MinuetContentTest, TheLevelEndsInTheDestinationAndAFallEndsOnTheWallBenea
     EXPECT_GT(floors, static_cast<int>(summary["taps"].size()));
     ASSERT_NE(engine::GameObject::Find("rootTail"), nullptr);
     EXPECT_FALSE(engine::GameObject::FindGameObjectsWithTag("Guide").empty());
+}
+
+TEST_F(MinuetContentTest, ThePulsingDecorKeepsTheChartsTempo) {
+    ASSERT_NE(Load(), nullptr);
+    int pulses = 0;
+    std::set<std::string> holders;
+    for (GameObject* go : All()) {
+        const auto* pulse = go->GetComponent<game::BeatPulse>();
+        if (!pulse) continue;
+        ++pulses;
+        holders.insert(go->name());
+        // The music starts with the run clock: beats count from 0 at 156 a minute.
+        EXPECT_EQ(pulse->TempoTimes, std::vector<float>{0.0f}) << go->name();
+        EXPECT_EQ(pulse->TempoBpm, std::vector<float>{156.0f}) << go->name();
+    }
+    EXPECT_GT(pulses, 10);
+    for (const char* name : {"Gem", "Visual", "Band", "Light", "Leaves"}) EXPECT_TRUE(holders.count(name)) << name;
 }
 
 TEST_F(MinuetContentTest, EveryTriggerKindPropAndLensIsInTheLevel) {

@@ -136,8 +136,8 @@ const std::map<std::string, std::set<std::string>> kOwnKeys{{"checkpoint", {}},
                                                             {"auto", {}},
                                                             {"manual", {}},
                                                             {"guide", {"side", "off"}},
-                                                            {"decor", {"side", "off", "colour"}}};
-const std::set<std::string> kFloorKeys{"width", "thickness", "colour"};
+                                                            {"decor", {"side", "off", "colour", "pulse"}}};
+const std::set<std::string> kFloorKeys{"width", "thickness", "colour", "below"};
 
 /// Limits of the settings: beyond them the course or the clock stop making sense.
 constexpr double kMaxTempo = 1000;

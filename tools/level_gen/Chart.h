@@ -9,7 +9,8 @@
 //   meter 3                            both must come before the first time
 //   speed 2                            the line's Speed: it runs 5 x Speed units per second
 //   start 0 0.5 0                      where the line stands; it heads +Z until the first turn
-//   floor width=2 colour=#F2E6CF       the path's look (also thickness=)
+//   floor width=2 colour=#F2E6CF       the path's look (also thickness=, and below=#RRGGBB: the
+//                                      water far beneath it that a fall ends on)
 //   camera Rotate=45,45,0 ...          the camera rig's starting values (its component fields)
 //   render fogColor=#F7EBD5 ...        the scene's fog and ambient light (SceneRenderSettings
 //                                      fields); the camera's background takes the fog colour
@@ -30,7 +31,8 @@
 //   prop <kind> <time> key=value       a level prop (Bounce, CloudProps, FlightProps, ChangColor,
 //                                      TailColor, TileCube, LineAnimation)
 //   lens <kind> <time> key=value       a camera lens volume (base, surround, exposure, fog, shake)
-//   decor <kind> <time> key=value      scenery without behaviour (tree, rock)
+//   decor <kind> <time> key=value      scenery (tree, rock, lantern, column); pulse=<0..1> makes it
+//                                      swell and brighten with the beat (a lantern always does)
 //
 // A time is "bar:beat" (both counted from 1; the beat may be fractional: 5:2.5), a beat count
 // from the start ("12", "12.5"), or seconds with an "s" ("20.75s"). The run clock and the music

@@ -31,8 +31,11 @@ constexpr double kEntryTolerance = 0.15;
 /// Margin by which the line's course must clear volumes and solids not meant for it (units).
 constexpr double kClearance = 0.3;
 /// The kill volume lies this far below the ground and reaches this far beyond the level.
-constexpr double kWallDepth = 20.0;
+constexpr double kWallDepth = 14.0;
 constexpr double kWallMargin = 40.0;
+/// The water over the kill volume: tiles this wide, as far as this from the floor in every direction.
+constexpr double kWaterTile = 16.0;
+constexpr double kWaterReach = 28.0;
 /// Gravity the jump arcs are planned with (the physics default).
 constexpr double kGravity = 9.81;
 
@@ -45,7 +48,11 @@ const char* const kLineColour = "#FFB031";
 const char* const kPieceColours[] = {"#F6B7A8", "#A8D8C8", "#F9D98C", "#B9C6F2", "#E9A6C9", "#C7E59A"};
 const char* const kGemColour = "#6FE3FF";
 const char* const kCrownColour = "#FFD24A";
-const char* const kMarkerColour = "#FFFFFF";
+const char* const kGemShine = "#E8FBFF";
+const char* const kJewelColour = "#E8412C";
+const char* const kCheckpointColour = "#2EC4B6";
+const char* const kCheckpointGlow = "#B8FFF6";
+const char* const kWaterColour = "#9CCFE0";
 const char* const kSkyColour = "#F7EBD5";
 
 Json FieldValue(const std::string& text) {
@@ -251,7 +258,7 @@ private:
     /// The settings the builder reads itself, and the layout keys every entry may give.
     bool Settings() {
         const std::pair<const std::map<std::string, std::string>*, std::string> colours[] = {
-            {&c_.floor, "floor.colour"}, {&c_.render, "render.fogColor"}};
+            {&c_.floor, "floor.colour"}, {&c_.floor, "floor.below"}, {&c_.render, "render.fogColor"}};
         for (const auto& [section, setting] : colours) {
             const std::string key = setting.substr(setting.find('.') + 1);
             if (section->count(key) && !IsColour(section->at(key)))
@@ -347,6 +354,27 @@ private:
         wall_["tag"] = "Wall";
         wall_["static"] = true;
         AddComponent(wall_, e_.Engine("BoxCollider", Json{{"size", ToJson(size)}}));
+        // What a fall falls towards: the kill volume's top shows as water (or the colour the chart
+        // gives) wherever the course passes above, so that the drop reads as one and the line ends
+        // on something. It is laid in tiles: fog is reckoned at the corners of what is drawn, and
+        // one sheet the size of the level would have every corner far off in the fog.
+        const std::string below = c_.floor.count("below") ? c_.floor.at("below") : kWaterColour;
+        const Vec3 origin{all.Centre().x, 0, all.Centre().z};
+        std::set<std::pair<int, int>> cells;
+        for (const Box& b : floors_) {
+            const Box near = b.Grown(kWaterReach);
+            for (int i = static_cast<int>(std::floor(near.min.x / kWaterTile));
+                 i <= static_cast<int>(std::floor(near.max.x / kWaterTile)); ++i)
+                for (int k = static_cast<int>(std::floor(near.min.z / kWaterTile));
+                     k <= static_cast<int>(std::floor(near.max.z / kWaterTile)); ++k)
+                    cells.insert({i, k});
+        }
+        for (const auto& [i, k] : cells) {
+            const Vec3 at{(i + 0.5) * kWaterTile - origin.x, 0.45, (k + 0.5) * kWaterTile - origin.z};
+            Json water = Object("Water", at, {}, {kWaterTile, 0.1, kWaterTile});
+            e_.AddVisual(water, Shape::Cube, below);
+            AddChild(wall_, std::move(water));
+        }
         return true;
     }
 
@@ -429,6 +457,53 @@ private:
         return o;
     }
 
+    /// A BeatPulse in time with the chart's tempo: `amount` larger and `brighten` whiter on each
+    /// pulse, turning `spin` degrees a beat.
+    Json Pulse(double amount, double brighten, double spin = 0, int everyBeats = 1, double decay = 0.25) const {
+        return EngineSupport::Game("BeatPulse", Json{{"TempoTimes", Json::array({0.0})},
+                                                     {"TempoBpm", Json::array({Round(c_.tempo)})},
+                                                     {"EveryBeats", everyBeats},
+                                                     {"Amount", amount},
+                                                     {"Decay", decay},
+                                                     {"Brighten", brighten},
+                                                     {"SpinPerBeat", spin}});
+    }
+
+    /// A cut gem: a cube stood on its corner and drawn out upright (eight facets catch the light as it
+    /// turns), a smaller crossed one inside for more facets, and a glint on top. It turns a quarter
+    /// a bar and swells on the beat.
+    Json GemVisual() {
+        Json gem = Object("Gem", {0, 0.55, 0});
+        AddComponent(gem, Pulse(0.12, 0, 30));
+        Json stretch = Object("Cut", {}, {}, {0.75, 1.15, 0.75});
+        AddChild(stretch, Pieces(Shape::Cube, "Facets", {}, {1, 1, 1}, kGemColour, {35.264, 45, 0}));
+        AddChild(stretch, Pieces(Shape::Cube, "Inner", {}, {0.9, 0.9, 0.9}, kGemShine, {-35.264, 0, 45}));
+        AddChild(gem, std::move(stretch));
+        AddChild(gem, Pieces(Shape::Sphere, "Glint", {0.18, 0.45, -0.18}, {0.16, 0.16, 0.16}, "#FFFFFF"));
+        return gem;
+    }
+
+    /// A crown: a gold band with five points round its rim, a jewel at each tip and one on the front,
+    /// turning slowly.
+    Json CrownVisual() {
+        Json crown = Object("Visual", {0, 0.55, 0}, {}, {1.4, 1.4, 1.4});
+        AddComponent(crown, Pulse(0.1, 0, 20));
+        AddChild(crown, Pieces(Shape::Cylinder, "Band", {0, 0, 0}, {0.9, 0.14, 0.9}, kCrownColour));
+        AddChild(crown, Pieces(Shape::Cylinder, "Rim", {0, -0.14, 0}, {0.95, 0.04, 0.95}, "#E0A81E"));
+        for (int i = 0; i < 5; ++i) {
+            const double a = i * 72.0;
+            const double rad = a * 3.14159265358979 / 180.0;
+            const Vec3 at{0.36 * std::sin(rad), 0.28, 0.36 * std::cos(rad)};
+            // A cube turned 45 degrees about its facing axis: a point upwards.
+            Json point = Object("Point" + std::to_string(i), at, {0, a, 0});
+            AddChild(point, Pieces(Shape::Cube, "Spike", {}, {0.24, 0.24, 0.07}, kCrownColour, {0, 0, 45}));
+            AddChild(point, Pieces(Shape::Sphere, "Jewel", {0, 0.2, 0}, {0.1, 0.1, 0.1}, i % 2 ? "#FFFFFF" : kJewelColour));
+            AddChild(crown, std::move(point));
+        }
+        AddChild(crown, Pieces(Shape::Sphere, "Stone", {0, 0.0, 0.45}, {0.16, 0.16, 0.06}, kJewelColour));
+        return crown;
+    }
+
     Json Sparkle(const std::string& colour) {
         Json o = Object("Sparkle");
         o["active"] = false;
@@ -492,7 +567,21 @@ private:
         const Vec3 pos = path_->At(e.time);
         Json o = Object(name, pos, {0, yaw, 0});
         AddVolume(o, pos, yaw, {1, 1, 1}, e.time, {across_, kVolumeHeight, 0.5}, name, e.line);
-        AddChild(o, Pieces(Shape::Cube, "Marker", {0, -0.45, 0}, {width_ + 0.4, 0.05, 0.4}, kMarkerColour));
+        // A gate over the path, seen from afar: two posts, a lintel and a band across the floor
+        // that glow with the beat.
+        const double span = width_ / 2 + 0.45;
+        AddChild(o, Pieces(Shape::Cube, "Marker", {0, -0.44, 0}, {width_ + 0.6, 0.14, 0.6}, kCheckpointColour));
+        AddChild(o, Pieces(Shape::Cube, "PostL", {-span, 0.6, 0}, {0.3, 2.2, 0.3}, kCheckpointColour));
+        AddChild(o, Pieces(Shape::Cube, "PostR", {span, 0.6, 0}, {0.3, 2.2, 0.3}, kCheckpointColour));
+        Json band = Pieces(Shape::Cube, "Band", {0, 1.8, 0}, {2 * span + 0.5, 0.3, 0.3}, kCheckpointGlow);
+        AddComponent(band, Pulse(0.15, 0.6));
+        AddChild(o, std::move(band));
+        for (int side = -1; side <= 1; side += 2) {
+            Json lamp = Pieces(Shape::Sphere, side < 0 ? "LampL" : "LampR", {side * span, 1.95, 0}, {0.5, 0.5, 0.5},
+                               kCheckpointGlow);
+            AddComponent(lamp, Pulse(0.3, 0.8));
+            AddChild(o, std::move(lamp));
+        }
         AddChild(checkpoints_, std::move(o));
         Json s = Json::object();
         s["name"] = name;
@@ -516,13 +605,13 @@ private:
         Json item = crown ? Object(name) : Object(name, pos, {0, yaw, 0});
         AddVolume(item, pos, yaw, {1, 1, 1}, e.time, {across_, 1.6, 1.0}, name, e.line);
         if (crown) {
-            AddChild(item, Pieces(Shape::Cylinder, "Visual", {0, 0.6, 0}, {0.7, 0.2, 0.7}, kCrownColour));
+            AddChild(item, CrownVisual());
             AddChild(item, Sparkle(kCrownColour));
             Json holder = Object("CrownHolder", pos, {0, yaw, 0});
             AddChild(holder, std::move(item));
             AddChild(pickups_, std::move(holder));
         } else {
-            AddChild(item, Pieces(Shape::Cube, "Gem", {0, 0.4, 0}, {0.45, 0.45, 0.45}, kGemColour, {45, 0, 45}));
+            AddChild(item, GemVisual());
             AddChild(item, Sparkle(kGemColour));
             AddChild(pickups_, std::move(item));
         }
@@ -564,7 +653,25 @@ private:
         AddComponent(gate, e_.Engine("BoxCollider", Json{{"size", ToJson({6, 4, 1})}}));
         AddChild(gate, Pieces(Shape::Cube, "Left", {-2.7, 0, 0}, {0.6, 4, 1}, "#FFFFFF"));
         AddChild(gate, Pieces(Shape::Cube, "Right", {2.7, 0, 0}, {0.6, 4, 1}, "#FFFFFF"));
-        AddChild(gate, Pieces(Shape::Cube, "Top", {0, 2.2, 0}, {6, 0.5, 1}, kLineColour));
+        Json top = Pieces(Shape::Cube, "Top", {0, 2.2, 0}, {6, 0.5, 1}, kLineColour);
+        AddComponent(top, Pulse(0.08, 0.5));
+        AddChild(gate, std::move(top));
+        // Streamers rising from both posts and the lintel for the last stretch and the arrival.
+        const char* const colours[] = {"#FF7AA2", "#6FE3FF", "#FFD24A"};
+        const Vec3 spouts[] = {{-2.7, 2.1, 0}, {2.7, 2.1, 0}, {0, 2.6, 0}};
+        for (size_t i = 0; i < std::size(spouts); ++i) {
+            Json fountain = Object("Confetti" + std::to_string(i), spouts[i]);
+            AddComponent(fountain, e_.Engine("ParticleSystem", Json{{"loop", true},
+                                                                    {"duration", 1.0},
+                                                                    {"startLifetime", 1.4},
+                                                                    {"startSpeed", 5.0},
+                                                                    {"startSize", 0.3},
+                                                                    {"startColor", colours[i]},
+                                                                    {"playOnAwake", true},
+                                                                    {"rateOverTime", 40.0},
+                                                                    {"burstCount", 0}}));
+            AddChild(gate, std::move(fountain));
+        }
         AddChild(finish_, std::move(gate));
         return true;
     }
@@ -914,17 +1021,49 @@ private:
     bool Decor(const Entry& e) {
         auto place = Beside(e, e.time, 4.0);
         if (!place) return false;
+        // pulse=<amount>: the piece swells with the beat by that much (and brightens with it).
+        auto pulse = Num(e, "pulse", 0.0);
+        if (!pulse) return false;
+        if (*pulse < 0 || *pulse > 1) return Fail(e.line, "pulse must lie between 0 and 1");
+        auto pulsing = [&](Json piece, double brighten) {
+            if (*pulse > 0) AddComponent(piece, Pulse(*pulse, brighten));
+            return piece;
+        };
         if (e.kind == "tree") {
             Json tree = Object("Tree", place->pos, {0, place->yaw, 0});
-            AddChild(tree, Pieces(Shape::Cylinder, "Trunk", {0, 0.8, 0}, {0.35, 0.8, 0.35}, "#9C6B43"));
-            AddChild(tree, Pieces(Shape::Sphere, "Leaves", {0, 2.2, 0}, {1.8, 1.8, 1.8}, e.Get("colour", "#7CC47C")));
+            AddChild(tree, Pieces(Shape::Cylinder, "Trunk", {0, 0.8, 0}, {0.35, 0.8, 0.35}, "#8A5A36"));
+            AddChild(tree, pulsing(Pieces(Shape::Sphere, "Leaves", {0, 2.2, 0}, {1.8, 1.8, 1.8},
+                                          e.Get("colour", "#5FB35F")),
+                                   0.25));
+            AddChild(tree, pulsing(Pieces(Shape::Sphere, "Top", {0.3, 3.1, -0.2}, {1.1, 1.1, 1.1},
+                                          e.Get("colour", "#5FB35F")),
+                                   0.25));
             Footprint("tree", *place, 1.0, 1.0, e.line);
             AddChild(scenery_, std::move(tree));
         } else if (e.kind == "rock") {
             Json rock = Object("Rock", place->pos + Vec3{0, 0.4, 0}, {10, place->yaw + 30, 5}, {1.4, 0.8, 1.1});
-            e_.AddVisual(rock, Shape::Cube, e.Get("colour", "#B8B2A7"));
+            e_.AddVisual(rock, Shape::Cube, e.Get("colour", "#A39C90"));
+            if (*pulse > 0) AddComponent(rock, Pulse(*pulse, 0.2));
             Footprint("rock", *place, 1.0, 1.0, e.line);
             AddChild(scenery_, std::move(rock));
+        } else if (e.kind == "lantern") {
+            // A post with a light on top that flares on every beat (once a bar on the stronger one).
+            Json lantern = Object("Lantern", place->pos, {0, place->yaw, 0});
+            AddChild(lantern, Pieces(Shape::Cylinder, "Post", {0, 1.0, 0}, {0.2, 1.0, 0.2}, "#5A4A6A"));
+            Json light = Pieces(Shape::Sphere, "Light", {0, 2.3, 0}, {0.7, 0.7, 0.7}, e.Get("colour", "#FFC95E"));
+            AddComponent(light, Pulse(*pulse > 0 ? *pulse : 0.35, 0.7));
+            AddChild(lantern, std::move(light));
+            Footprint("lantern", *place, 0.5, 0.5, e.line);
+            AddChild(scenery_, std::move(lantern));
+        } else if (e.kind == "column") {
+            // A column rising out of the water below to the ground's height: depth under the path.
+            const double drop = kWallDepth - 0.6;
+            Json column = Object("Column", place->pos + Vec3{0, -0.6 - drop / 2, 0}, {0, place->yaw, 0},
+                                 {1.6, drop, 1.6});
+            e_.AddVisual(column, Shape::Cube, e.Get("colour", "#D8C7A6"));
+            if (*pulse > 0) AddComponent(column, Pulse(*pulse, 0.2));
+            Footprint("column", *place, 1.0, 1.0, e.line);
+            AddChild(scenery_, std::move(column));
         } else {
             return Fail(e.line, "unknown decor kind '" + e.kind + "'");
         }

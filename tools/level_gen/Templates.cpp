@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -165,17 +166,35 @@ private:
             }
             auto object = Placed(name, keys);
             if (!object) return false;
+            // A burst's own count, speed, size and life (seconds), where the default one does not fit.
+            double burst[4] = {30, 4.0, 0.25, 0.5};
+            if (w[2] == "particles") {
+                const std::pair<const char*, double> limits[] = {
+                    {"count", 500}, {"speed", 100}, {"size", 10}, {"life", 10}};
+                for (size_t i = 0; i < std::size(limits); ++i) {
+                    auto it = keys.find(limits[i].first);
+                    if (it == keys.end()) continue;
+                    auto v = ParseNumber(it->second);
+                    if (!v || *v <= 0 || *v > limits[i].second || (i == 0 && *v != std::floor(*v))) {
+                        std::ostringstream most;
+                        most << limits[i].second;
+                        return Error(std::string(limits[i].first) + " must be positive and at most " + most.str());
+                    }
+                    burst[i] = *v;
+                    keys.erase(it);
+                }
+            }
             if (!keys.empty()) return Error("unknown key '" + keys.begin()->first + "'");
             if (w[2] == "particles") {
                 AddComponent(*object, engine_.Engine("ParticleSystem", Json{{"loop", false},
                                                                             {"duration", 0.3},
-                                                                            {"startLifetime", 0.5},
-                                                                            {"startSpeed", 4.0},
-                                                                            {"startSize", 0.25},
+                                                                            {"startLifetime", burst[3]},
+                                                                            {"startSpeed", burst[1]},
+                                                                            {"startSize", burst[2]},
                                                                             {"startColor", w[3]},
                                                                             {"playOnAwake", false},
                                                                             {"rateOverTime", 0.0},
-                                                                            {"burstCount", 30}}));
+                                                                            {"burstCount", static_cast<int>(burst[0])}}));
             } else {
                 auto shape = ParseShape(w[2]);
                 if (!shape) return Error("unknown shape '" + w[2] + "'");

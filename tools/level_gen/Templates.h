@@ -11,7 +11,8 @@
 //   part Ball Sphere #E8762B scale=1.1,1.1,1.1 [pos=x,y,z] [rot=x,y,z] [parent=Name]
 //                                  a child object drawing a shape, below the top object or below
 //                                  an earlier part; parts keep the order they are written in
-//   part Burst particles #FFE3A3   a child holding a particle system (a short burst in that colour)
+//   part Burst particles #FFE3A3   a child holding a particle system (a short burst in that colour;
+//        [count=30 speed=4 size=0.25 life=0.5]   its particle count, speed, size and seconds of life)
 //   texture Line/TailTextures/tail_cat 16 stripes #F4A340 #FFF3E0
 //                                  a square PNG of that size: stripes, checks, dots or waves in
 //                                  two colours; the level's tail textures, in the order written

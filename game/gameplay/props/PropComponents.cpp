@@ -15,6 +15,7 @@ void RegisterPropComponents(engine::ComponentRegistry& registry) {
     CADENZO_REGISTER_COMPONENT(registry, LineAnimation);
     CADENZO_REGISTER_COMPONENT(registry, LineAnimationTrigger);
     CADENZO_REGISTER_COMPONENT(registry, TileCube);
+    CADENZO_REGISTER_COMPONENT(registry, BeatPulse);
 }
 
 }  // namespace game

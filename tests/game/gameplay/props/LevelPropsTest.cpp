@@ -264,6 +264,7 @@ TEST_F(LevelPropsTest, LevelFilesCanHoldEveryProp) {
         {"LineAnimation", {"Tail", "LineTails", "LineSpeed", "LineReviePoint", "TurnForward1", "TurnForward2"}},
         {"LineAnimationTrigger", {"LineAnimation", "LineDir", "HideLine"}},
         {"TileCube", {}},
+        {"BeatPulse", {"TempoTimes", "TempoBpm", "EveryBeats", "Amount", "Decay", "Brighten", "SpinPerBeat"}},
     };
     for (const Expected& e : expected) {
         const engine::ComponentType* type = engine::ComponentRegistry::Instance().Find(e.type);
