@@ -476,8 +476,8 @@ bool GlRenderer::MakeMultisampleTarget(int samples) {
             samples_ = got;
             note = "the frame is multisampled, " + std::to_string(got) + " samples per pixel";
         } else {
-            note = "the frame is not multisampled: the context refused a " + std::to_string(want) +
-                   "-sample frame buffer";
+            note =
+                "the frame is not multisampled: the context refused a " + std::to_string(want) + "-sample frame buffer";
         }
     }
     if (samples_ == 0) {
@@ -881,8 +881,8 @@ void GlRenderer::GatherBatches(const Matrix4x4& view, const Matrix4x4& viewProj,
             continue;
         }
         engine::Material* material = materials.front().get();
-        if (castersOnly && (material->renderQueue() >= engine::RenderQueue::AlphaTest ||
-                            IsUnlit(material->shaderName())))
+        if (castersOnly &&
+            (material->renderQueue() >= engine::RenderQueue::AlphaTest || IsUnlit(material->shaderName())))
             continue;
         const bool blended = material->renderQueue() >= engine::RenderQueue::Transparent;
         const BatchKey key{mesh->GetInstanceID(), material, Vector3::Dot(Vector3::Cross(cx, cy), cz) < 0,

@@ -117,8 +117,7 @@ TEST_F(LevelScreenshotTest, TheLineIsBelowTheCentreAndTheFogAtTheFarEdge) {
     int lineHits = 0;
     for (int y = h / 4; y < h / 2; ++y)  // rows run bottom-up
         for (int x = w / 4; x < w * 3 / 4; ++x) lineHits += SameChroma(Pixel(*frame, x, y), lineColour);
-    EXPECT_GT(lineHits, 20) << "no pixel of the line's colour " << lineColour.ToHtmlStringRGB()
-                            << " below the centre";
+    EXPECT_GT(lineHits, 20) << "no pixel of the line's colour " << lineColour.ToHtmlStringRGB() << " below the centre";
 
     // The fog colour along the far (top) edge, where the level fades out.
     const engine::Color fog = engine::RenderSettings::fogColor();

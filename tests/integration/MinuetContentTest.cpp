@@ -143,11 +143,14 @@ TEST_F(MinuetContentTest, TheLevelEndsInTheDestinationAndAFallEndsOnTheWallBenea
         if (go->transform()->parent() == nullptr || go->transform()->parent()->name() != "Path") continue;
         ++floors;
         const Vector3 at = go->transform()->position();
-        EXPECT_TRUE(std::any_of(water.begin(), water.end(), [&](const GameObject* tile) {
-            const Vector3 c = tile->transform()->position(), size = tile->transform()->lossyScale();
-            return std::fabs(at.x - c.x) <= size.x / 2 && std::fabs(at.z - c.z) <= size.z / 2 &&
-                   std::fabs(c.y + size.y / 2 - top(wall)) < 1e-3f;
-        })) << "no water under " << go->name();
+        EXPECT_TRUE(std::any_of(water.begin(), water.end(),
+                                [&](const GameObject* tile) {
+                                    const Vector3 c = tile->transform()->position(),
+                                                  size = tile->transform()->lossyScale();
+                                    return std::fabs(at.x - c.x) <= size.x / 2 && std::fabs(at.z - c.z) <= size.z / 2 &&
+                                           std::fabs(c.y + size.y / 2 - top(wall)) < 1e-3f;
+                                }))
+            << "no water under " << go->name();
         EXPECT_LT(top(wall), top(go) - 10.0f);
         const Vector3 p = go->transform()->position();
         EXPECT_LT(std::fabs(p.x - wallCentre.x), wallBox->size().x / 2 - 20.0f) << go->name();

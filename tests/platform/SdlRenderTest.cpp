@@ -21,6 +21,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -30,7 +31,6 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/SceneFile.h"
-#include "engine/core/SceneManager.h"
 #include "platform/sdl/SdlApp.h"
 #include "platform/sdl/SdlImage.h"
 #include "support/EngineTest.h"
@@ -306,7 +306,8 @@ TEST_F(SdlRenderTest, TheSunsShadowFallsOnTheFloorBehindACubeAndNowhereElse) {
         // Floor 0.5 grey under ambient 0.2 and sin 45 of the light; the shadow keeps 0.4 of the light.
         const float lit = 0.5f * (0.2f + 0.7071f), shaded = 0.5f * (0.2f + 0.4f * 0.7071f);
         const Vector3 inShadow[] = {{1.0f, -0.5f, 0}, {1.2f, -0.5f, -0.3f}, {0.7f, -0.5f, 0.3f}};
-        const Vector3 outside[] = {{-1.0f, -0.5f, 0}, {0, -0.5f, -1.5f}, {1.8f, -0.5f, 2}, {-1.2f, -0.5f, 6}, {-1.5f, -0.5f, 3}};
+        const Vector3 outside[] = {
+            {-1.0f, -0.5f, 0}, {0, -0.5f, -1.5f}, {1.8f, -0.5f, 2}, {-1.2f, -0.5f, 6}, {-1.5f, -0.5f, 3}};
         for (const Vector3& p : inShadow) {
             const float got = At(*frame, *cam, p).r;
             EXPECT_NEAR(got, c.shadows ? shaded : lit, 0.04f) << "floor at " << p.x << ", " << p.z;

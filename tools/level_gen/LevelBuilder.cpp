@@ -497,7 +497,8 @@ private:
             // A cube turned 45 degrees about its facing axis: a point upwards.
             Json point = Object("Point" + std::to_string(i), at, {0, a, 0});
             AddChild(point, Pieces(Shape::Cube, "Spike", {}, {0.24, 0.24, 0.07}, kCrownColour, {0, 0, 45}));
-            AddChild(point, Pieces(Shape::Sphere, "Jewel", {0, 0.2, 0}, {0.1, 0.1, 0.1}, i % 2 ? "#FFFFFF" : kJewelColour));
+            AddChild(point,
+                     Pieces(Shape::Sphere, "Jewel", {0, 0.2, 0}, {0.1, 0.1, 0.1}, i % 2 ? "#FFFFFF" : kJewelColour));
             AddChild(crown, std::move(point));
         }
         AddChild(crown, Pieces(Shape::Sphere, "Stone", {0, 0.0, 0.45}, {0.16, 0.16, 0.06}, kJewelColour));
@@ -1032,9 +1033,9 @@ private:
         if (e.kind == "tree") {
             Json tree = Object("Tree", place->pos, {0, place->yaw, 0});
             AddChild(tree, Pieces(Shape::Cylinder, "Trunk", {0, 0.8, 0}, {0.35, 0.8, 0.35}, "#8A5A36"));
-            AddChild(tree, pulsing(Pieces(Shape::Sphere, "Leaves", {0, 2.2, 0}, {1.8, 1.8, 1.8},
-                                          e.Get("colour", "#5FB35F")),
-                                   0.25));
+            AddChild(tree,
+                     pulsing(Pieces(Shape::Sphere, "Leaves", {0, 2.2, 0}, {1.8, 1.8, 1.8}, e.Get("colour", "#5FB35F")),
+                             0.25));
             AddChild(tree, pulsing(Pieces(Shape::Sphere, "Top", {0.3, 3.1, -0.2}, {1.1, 1.1, 1.1},
                                           e.Get("colour", "#5FB35F")),
                                    0.25));
@@ -1058,8 +1059,8 @@ private:
         } else if (e.kind == "column") {
             // A column rising out of the water below to the ground's height: depth under the path.
             const double drop = kWallDepth - 0.6;
-            Json column = Object("Column", place->pos + Vec3{0, -0.6 - drop / 2, 0}, {0, place->yaw, 0},
-                                 {1.6, drop, 1.6});
+            Json column =
+                Object("Column", place->pos + Vec3{0, -0.6 - drop / 2, 0}, {0, place->yaw, 0}, {1.6, drop, 1.6});
             e_.AddVisual(column, Shape::Cube, e.Get("colour", "#D8C7A6"));
             if (*pulse > 0) AddComponent(column, Pulse(*pulse, 0.2));
             Footprint("column", *place, 1.0, 1.0, e.line);

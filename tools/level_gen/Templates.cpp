@@ -186,15 +186,16 @@ private:
             }
             if (!keys.empty()) return Error("unknown key '" + keys.begin()->first + "'");
             if (w[2] == "particles") {
-                AddComponent(*object, engine_.Engine("ParticleSystem", Json{{"loop", false},
-                                                                            {"duration", 0.3},
-                                                                            {"startLifetime", burst[3]},
-                                                                            {"startSpeed", burst[1]},
-                                                                            {"startSize", burst[2]},
-                                                                            {"startColor", w[3]},
-                                                                            {"playOnAwake", false},
-                                                                            {"rateOverTime", 0.0},
-                                                                            {"burstCount", static_cast<int>(burst[0])}}));
+                AddComponent(*object,
+                             engine_.Engine("ParticleSystem", Json{{"loop", false},
+                                                                   {"duration", 0.3},
+                                                                   {"startLifetime", burst[3]},
+                                                                   {"startSpeed", burst[1]},
+                                                                   {"startSize", burst[2]},
+                                                                   {"startColor", w[3]},
+                                                                   {"playOnAwake", false},
+                                                                   {"rateOverTime", 0.0},
+                                                                   {"burstCount", static_cast<int>(burst[0])}}));
             } else {
                 auto shape = ParseShape(w[2]);
                 if (!shape) return Error("unknown shape '" + w[2] + "'");
