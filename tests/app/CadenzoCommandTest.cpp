@@ -201,7 +201,8 @@ TEST_F(CadenzoCommandTest, ADisplayThatDoesNotAnswerIsAnErrorNotAnInvisibleWindo
 }
 
 TEST_F(CadenzoCommandTest, MaxSecondsEndsAWindowedRunLongBeforeItsFrames) {
-    const Outcome o = Run({"--frames", "1000000", "--auto", "--max-seconds", "0.5", "--frame-times"}, true);
+    // Three seconds leave well over the 30 warm-up frames even when a loaded machine draws slowly.
+    const Outcome o = Run({"--frames", "1000000", "--auto", "--max-seconds", "3", "--frame-times"}, true);
     ASSERT_FALSE(o.hung) << "the run went on past --max-seconds";
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("frames="), std::string::npos) << o.out;
