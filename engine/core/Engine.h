@@ -33,7 +33,7 @@ class GameObject;
 /// stages it takes part in. Two subsystems in one slot (a test's probes) run in the order they joined.
 enum class SubsystemOrder : int {
     Input,         ///< BeginFrame: latches the injected events; everything after reads this frame's input
-    UiEvents,      ///< free for the UI event system, BeginFrame: hit tests right after input
+    UiEvents,      ///< BeginFrame: the UI event system hit-tests the pointer right after input
     Audio,         ///< BeginFrame: the audio clock advances by real time
     Animation,     ///< BeginFrame: video clocks; AfterRoutines: animators and skeletons, before tweens
     Physics,       ///< FixedStep: transforms synced, the step, trigger and collision callbacks
@@ -43,7 +43,7 @@ enum class SubsystemOrder : int {
     SceneLoading,  ///< Pump: asynchronous scene loads progress and activate
     Particles,     ///< Render: particle systems advance, ahead of any drawing
     Draw3D,        ///< Render: the drawing backend's 3D pass
-    UiDraw,        ///< free for the UI, Render: its 2D pass, after the 3D pass
+    UiDraw,        ///< Render: the canvases build their draw lists, after the 3D pass
 };
 
 /// A part of the engine that takes part in the frame (physics, audio, web requests, renderer).
