@@ -320,8 +320,8 @@ TEST_F(MinuetContentTest, ATailSegmentKeepsItsRearWhereItBeganAndLandingPlaysABu
     const GameObject* landing = line->mainObjects.LandEffect.get();
     ASSERT_GE(landing->transform()->childCount(), 1);
     EXPECT_NE(landing->transform()->GetChild(0)->gameObject()->GetComponent<engine::ParticleSystem>(), nullptr);
-    EXPECT_EQ(line->mainObjects.Tail2->transform()->localScale(), (Vector3{1, 1, 0}))
-        << "a segment starts with no length";
+    EXPECT_EQ(line->mainObjects.Tail2->transform()->localScale(), (Vector3{1, 1, 1}))
+        << "a segment starts as the head's square, so a turn's outer corner is covered";
 
     const Vector3 start = line->transform()->position();
     game::GameManager::Instance()->gameStart();
@@ -330,9 +330,11 @@ TEST_F(MinuetContentTest, ATailSegmentKeepsItsRearWhereItBeganAndLandingPlaysABu
     ASSERT_EQ(tails->childCount(), 1);
     const engine::Transform* segment = tails->GetChild(0);
     const float length = segment->localScale().z;
-    EXPECT_NEAR(length, 10.0f, 0.05f) << "one second at 10 units per second";
-    EXPECT_NEAR(segment->position().z - length / 2, start.z, 1e-3f) << "the rear end stays at the start";
-    EXPECT_NEAR(segment->position().z + length / 2, line->transform()->position().z, 1e-3f);
+    EXPECT_NEAR(length, 11.0f, 0.05f) << "the head's width and one second at 10 units per second";
+    EXPECT_NEAR(segment->position().z - length / 2, start.z - 0.5f, 1e-3f)
+        << "the rear end stays half a width behind the start";
+    EXPECT_NEAR(segment->position().z + length / 2, line->transform()->position().z + 0.5f, 1e-3f)
+        << "the front end keeps to the head's front face";
 }
 
 }  // namespace
