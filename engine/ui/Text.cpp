@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Unicode.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -36,24 +37,6 @@ bool closing(char32_t c) {
     case U'?':
     case U')': return true;
     default: return false;
-    }
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 
@@ -105,39 +88,6 @@ std::vector<LineRange> breakParagraph(const std::u32string& p, const std::vector
 }
 
 }  // namespace
-
-std::u32string DecodeUtf8(std::string_view s) {
-    std::u32string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        if (extra < 0) {
-            out += 0xFFFD;
-            ++i;
-            continue;
-        }
-        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        }
-        const char32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out += 0xFFFD;
-            ++i;
-            continue;
-        }
-        out += c;
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return out;
-}
 
 TextLayout LayoutText(std::string_view utf8, const TextSettings& settings, const UiRect& rect) {
     TextLayout out;
@@ -193,7 +143,7 @@ TextLayout LayoutText(std::string_view utf8, const TextSettings& settings, const
                                : rect.xMax() - line.width;
         float pen = line.x;
         for (char32_t c : lines[i].chars) {
-            appendUtf8(line.text, c);
+            AppendUtf8(line.text, c);
             const Font::Glyph& g = font->GetGlyph(c, px);
             if (g.width > 0 && g.height > 0) {
                 TextLayout::PlacedGlyph pg;

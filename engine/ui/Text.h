@@ -63,8 +63,6 @@ struct TextLayout {
 
 /// Lays `utf8` out in `rect`. Invalid UTF-8 shows as U+FFFD.
 TextLayout LayoutText(std::string_view utf8, const TextSettings& settings, const UiRect& rect);
-/// The codepoints of a UTF-8 string (invalid bytes as U+FFFD).
-std::u32string DecodeUtf8(std::string_view utf8);
 
 class Text final : public Graphic {
 public:

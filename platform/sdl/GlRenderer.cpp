@@ -492,6 +492,17 @@ bool GlRenderer::MakeMultisampleTarget(int samples) {
     return samples_ > 0;
 }
 
+void GlRenderer::DrawBatch(const Batch& b, size_t firstInstance) {
+    glBindVertexArray(b.mesh->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    // The model matrix is four vec4 attributes (3..6), read from this batch's run of the instance buffer.
+    for (GLuint a = 0; a < 4; ++a)
+        glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                              reinterpret_cast<void*>(firstInstance * 16 * sizeof(float) + a * 4 * sizeof(float)));
+    glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(b.instances.size()));
+}
+
 void GlRenderer::EnsureShadowMap() {
     if (shadowFbo_ && shadowSize_ == kShadowMapSize) return;
     if (!shadowTex_) glGenTextures(1, &shadowTex_);
@@ -823,13 +834,7 @@ bool GlRenderer::DrawShadowMap(engine::Camera& camera) {
     SetMatrix(depth_.U("uViewProj"), lightViewProj);
     size_t offset = 0;
     for (const Batch& b : batches_) {
-        glBindVertexArray(b.mesh->vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        for (GLuint a = 0; a < 4; ++a)
-            glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                                  reinterpret_cast<void*>(offset * 16 * sizeof(float) + a * 4 * sizeof(float)));
-        glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(b.instances.size()));
+        DrawBatch(b, offset);
         offset += b.instances.size();
         stats_.shadowCasters += static_cast<int>(b.instances.size());
     }
@@ -995,13 +1000,7 @@ void GlRenderer::DrawBatches(const Matrix4x4& view, const Matrix4x4& viewProj) {
         // The model matrix turns triangles' winding when it mirrors.
         glFrontFace(b.mirrored ? GL_CCW : GL_CW);
 
-        glBindVertexArray(b.mesh->vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-        for (GLuint a = 0; a < 4; ++a)
-            glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                                  reinterpret_cast<void*>(offset * 16 * sizeof(float) + a * 4 * sizeof(float)));
-        glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(b.instances.size()));
+        DrawBatch(b, offset);
         offset += b.instances.size();
         ++stats_.drawCalls;
         stats_.instances += static_cast<int>(b.instances.size());

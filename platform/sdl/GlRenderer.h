@@ -119,6 +119,8 @@ private:
         float farthest = 0;
         std::vector<Instance> instances;
     };
+    /// Draws `b`'s instances, whose matrices start at `firstInstance` in the uploaded instance buffer.
+    void DrawBatch(const Batch& b, size_t firstInstance);
     struct Program {
         unsigned id = 0;
         std::unordered_map<std::string, int> uniforms;

@@ -5,38 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "engine/core/Debug.h"
-#include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/SceneManager.h"
-#include "engine/resources/Resources.h"
-#include "engine/scene/SceneFile.h"
-#include "engine/scene/SceneLoader.h"
 #include "engine/scene/detail/CookedDocument.h"
-
-namespace {
-
-std::string& resourcesFolder() {
-    static std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cadenzo-fuzz-cooked-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        std::filesystem::create_directories(pattern + "/Fuzz");
-        return pattern;
-    }();
-    return folder;
-}
-
-}  // namespace
+#include "tests/fuzz/SceneFuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Debug::SetConsoleEnabled(false);
-    engine::Engine::Instance().Reset();
-    engine::SceneLoader::Install();
+    scene_fuzz::Initialize();
     return 0;
 }
 
@@ -44,18 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
     if (!engine::detail::IsCooked(bytes))
         bytes.insert(0, engine::detail::kCookedMagic, sizeof(engine::detail::kCookedMagic));
-
-    engine::Scene* scene = engine::SceneManager::CreateScene("Fuzz");
-    const engine::SceneFileResult r = engine::SceneFile::LoadScene(bytes, "Fuzz.scene.cooked", scene);
-    if (!r.success && (scene->rootCount() != 0 || r.error.rfind("Fuzz.scene.cooked: ", 0) != 0)) __builtin_trap();
-    engine::SceneManager::UnloadScene(scene);
-
-    // The same bytes as a template (it may refer to itself: Fuzz/T).
-    engine::Resources::SetRoot(resourcesFolder());
-    std::ofstream(resourcesFolder() + "/Fuzz/T.template.cooked", std::ios::binary | std::ios::trunc) << bytes;
-    std::string error;
-    if (!engine::Resources::Load<engine::GameObject>("Fuzz/T", &error) && error.empty()) __builtin_trap();
-    engine::Engine::Instance().Reset();
-    engine::SceneLoader::Install();
+    scene_fuzz::LoadSceneAndTemplate(bytes, "cooked");
     return 0;
 }

@@ -3,54 +3,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "engine/core/Debug.h"
-#include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/SceneManager.h"
-#include "engine/resources/Resources.h"
-#include "engine/scene/SceneFile.h"
-#include "engine/scene/SceneLoader.h"
-
-namespace {
-
-std::string& resourcesFolder() {
-    static std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cadenzo-fuzz-scene-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        std::filesystem::create_directories(pattern + "/Fuzz");
-        return pattern;
-    }();
-    return folder;
-}
-
-}  // namespace
+#include "tests/fuzz/SceneFuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Debug::SetConsoleEnabled(false);
-    engine::Engine::Instance().Reset();
-    engine::SceneLoader::Install();
+    scene_fuzz::Initialize();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-
-    engine::Scene* scene = engine::SceneManager::CreateScene("Fuzz");
-    const engine::SceneFileResult r = engine::SceneFile::LoadScene(text, "Fuzz.scene.json", scene);
-    if (!r.success && (scene->rootCount() != 0 || r.error.rfind("Fuzz.scene.json: ", 0) != 0)) __builtin_trap();
-    engine::SceneManager::UnloadScene(scene);
-
-    // The same text as a template (it may refer to itself: Fuzz/T).
-    engine::Resources::SetRoot(resourcesFolder());
-    std::ofstream(resourcesFolder() + "/Fuzz/T.template.json", std::ios::binary | std::ios::trunc) << text;
-    std::string error;
-    if (!engine::Resources::Load<engine::GameObject>("Fuzz/T", &error) && error.empty()) __builtin_trap();
-    engine::Engine::Instance().Reset();
-    engine::SceneLoader::Install();
+    scene_fuzz::LoadSceneAndTemplate(std::string(reinterpret_cast<const char*>(data), size), "json");
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <deque>
 #include <unordered_map>
 
+#include "engine/core/Unicode.h"
+
 namespace engine::detail {
 
 namespace {
@@ -25,36 +27,6 @@ uint32_t getU32(const unsigned char* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 uint64_t getU64(const unsigned char* p) { return uint64_t{getU32(p)} | uint64_t{getU32(p + 4)} << 32; }
-
-/// Whether `s` is UTF-8 as JSON text must be: no overlong forms, no surrogates, nothing past U+10FFFF.
-/// Strings from a cooked file end up where JSON strings do (names, texts, a later Save), so they
-/// must be what a JSON parse could have given.
-bool isUtf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int n = 0;
-        uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) n = 1, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF) n = 2, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4) n = 3, cp = c & 0x07;
-        else return false;
-        if (end - p <= n) return false;
-        for (int i = 1; i <= n; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            cp = cp << 6 | (p[i] & 0x3F);
-        }
-        if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += n + 1;
-    }
-    return true;
-}
 
 struct Cooker {
     std::vector<std::string> strings;
@@ -199,7 +171,9 @@ bool CookedDocument::Open(std::string bytes, const std::string& fileName, int ma
         const uint64_t length = getU32(p + tableAt + i * 8 + 4);
         if (offset + length > textBytes) return fail("string " + std::to_string(i) + " lies outside the text");
         strings_.emplace_back(bytes_.data() + textAt + offset, length);
-        if (!isUtf8(strings_.back())) return fail("string " + std::to_string(i) + " is not UTF-8");
+        // Strings from a cooked file end up where JSON strings do (names, texts, a later Save), so they
+        // must be what a JSON parse could have given.
+        if (!IsValidUtf8(strings_.back())) return fail("string " + std::to_string(i) + " is not UTF-8");
     }
 
     nodes_.resize(nodeCount);

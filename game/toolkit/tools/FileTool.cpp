@@ -13,11 +13,11 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Debug.h"
+#include "engine/core/Unicode.h"
 #include "engine/net/WebRequest.h"
 #include "engine/render/ImageDecode.h"
 #include "engine/render/Sprite.h"
 #include "game/toolkit/tools/detail/RequestWait.h"
-#include "game/toolkit/tools/detail/Unicode.h"
 
 namespace game {
 
@@ -509,7 +509,7 @@ std::u32string decodeText(const std::vector<uint8_t>& bytes, FileTool::Encoding 
     switch (encoding) {
     case E::UTF8: {
         size_t skip = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
-        return tools_detail::DecodeUtf8(
+        return engine::DecodeUtf8(
             std::string_view(reinterpret_cast<const char*>(bytes.data()) + skip, bytes.size() - skip));
     }
     case E::BigEndianUnicode:
@@ -521,7 +521,7 @@ std::u32string decodeText(const std::vector<uint8_t>& bytes, FileTool::Encoding 
         for (; at + 1 < bytes.size(); at += 2)
             units.push_back(big ? static_cast<char16_t>((bytes[at] << 8) | bytes[at + 1])
                                 : static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8)));
-        return tools_detail::FromUtf16(units);
+        return engine::FromUtf16(units);
     }
     case E::Default: break;
     }
@@ -531,11 +531,11 @@ std::u32string decodeText(const std::vector<uint8_t>& bytes, FileTool::Encoding 
 std::string encodeText(const std::u32string& text, FileTool::Encoding encoding) {
     using E = FileTool::Encoding;
     switch (encoding) {
-    case E::UTF8: return tools_detail::EncodeUtf8(text);
+    case E::UTF8: return engine::EncodeUtf8(text);
     case E::BigEndianUnicode:
     case E::Unicode: {
         bool big = encoding == E::BigEndianUnicode;
-        std::u16string units = tools_detail::ToUtf16(text);
+        std::u16string units = engine::ToUtf16(text);
         std::string out = big ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
         for (char16_t u : units) {
             char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);

@@ -1,11 +1,11 @@
 #include "game/toolkit/tools/StringBytesConverter.h"
 
-#include "game/toolkit/tools/detail/Unicode.h"
+#include "engine/core/Unicode.h"
 
 namespace game {
 
 std::vector<uint8_t> StringBytesConverter::ConvertToBytes(std::string_view str) {
-    std::u16string units = tools_detail::ToUtf16(tools_detail::DecodeUtf8(str));
+    std::u16string units = engine::ToUtf16(engine::DecodeUtf8(str));
     std::vector<uint8_t> bytes;
     bytes.reserve(units.size() * 2);
     for (char16_t u : units) {
@@ -20,7 +20,7 @@ std::string StringBytesConverter::ConvertToString(const std::vector<uint8_t>& by
     units.reserve(bytes.size() / 2);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
         units.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
-    return tools_detail::EncodeUtf8(tools_detail::FromUtf16(units));
+    return engine::EncodeUtf8(engine::FromUtf16(units));
 }
 
 }  // namespace game

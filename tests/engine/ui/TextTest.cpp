@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "UiFixture.h"
+#include "engine/core/Unicode.h"
 #include "engine/ui/Text.h"
 
 namespace ui_test {
