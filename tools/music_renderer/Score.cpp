@@ -129,7 +129,9 @@ private:
         if (word == "meter") return meter(w);
         if (word == "tail") return tail(w);
         if (word == "voice") return voice(w);
-        if (word == "lead") return lead(w);
+        // "lead <voice>" names the lead voice; a voice may itself be called "lead", and its notes
+        // ("lead 1:1 1 C4") never have two words.
+        if (word == "lead" && w.size() == 2) return lead(w);
         if (word == "section") return section(w);
         if (word == "end") return end(w);
         if (word == "play") return play(w);
@@ -171,7 +173,7 @@ private:
     bool voice(const std::vector<std::string>& w) {
         if (!headerOnly("voice")) return false;
         if (w.size() < 3 || w.size() > 4) return error("expected 'voice <name> <program|drums> [volume]'");
-        static const char* reserved[] = {"tempo", "meter", "tail", "voice", "lead", "section", "end", "play"};
+        static const char* reserved[] = {"tempo", "meter", "tail", "voice", "section", "end", "play"};
         if (std::find(std::begin(reserved), std::end(reserved), w[1]) != std::end(reserved))
             return error("'" + w[1] + "' is a directive, not a voice name");
         for (const Voice& existing : score_.voices)
@@ -202,7 +204,6 @@ private:
 
     bool lead(const std::vector<std::string>& w) {
         if (!headerOnly("lead")) return false;
-        if (w.size() != 2) return error("expected 'lead <voice>'");
         if (score_.lead >= 0) return error("the lead voice is already set");
         const auto v = std::find_if(score_.voices.begin(), score_.voices.end(),
                                     [&](const Voice& voice) { return voice.name == w[1]; });

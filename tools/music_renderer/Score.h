@@ -7,7 +7,8 @@
 //   meter 3                 beats per bar, for bar:beat positions (default 4)
 //   tail 2                  beats of silence after the last section so the final notes ring out
 //   voice melody 0 100      name, GM program 0-127 or "drums", channel volume 0-127 (default 100)
-//   lead melody             the voice a player follows: a level's turns fall on its note onsets
+//   lead melody             the lead voice, which a player follows: a level's turns fall on its
+//                           note onsets (two words; a voice may itself be named "lead")
 //   section A 16            a section and its length in bars; note lines below belong to it
 //   melody 1:1 1 D5         voice, start, length in beats, pitch or chord (G3,B3,D4), [velocity]
 //   play A A B B+C          the arrangement; "B+C" plays two sections together (default: every

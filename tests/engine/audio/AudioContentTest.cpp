@@ -128,6 +128,8 @@ TEST_F(MusicRendererTest, RejectsBadScoresWithFileAndLine) {
         {"voice v 0\nsection A 1\nv 1:1 1 C4\nplay A B\n", "piece.score:4: 'play' names an unknown section 'B'"},
         {"voice v 0\nsection A 1\nv 1:5 1 C4\n", "piece.score:3: bad start '1:5'"},
         {"voice v 0\n", "piece.score: the score has no sections"},
+        {"voice v 0\nlead w\nsection A 1\nv 1:1 1 C4\n", "piece.score:2: 'lead' names an undeclared voice 'w'"},
+        {"voice v 0\nlead v\nlead v\nsection A 1\nv 1:1 1 C4\n", "piece.score:3: the lead voice is already set"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.score);
