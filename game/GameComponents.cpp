@@ -5,6 +5,7 @@
 #include "game/gameplay/lens/LensComponents.h"
 #include "game/gameplay/props/PropComponents.h"
 #include "game/gameplay/triggers/TriggerScript.h"
+#include "game/toolkit/platform/ShowFPS.h"
 #include "game/ui/UIComponents.h"
 
 namespace game {
@@ -16,6 +17,7 @@ void RegisterGameComponents() {
     engine::ComponentRegistry::AddRegistrations(&RegisterTriggerComponents);
     engine::ComponentRegistry::AddRegistrations(&RegisterPropComponents);
     engine::ComponentRegistry::AddRegistrations(&RegisterLensComponents);
+    engine::ComponentRegistry::AddRegistrations(&RegisterPlatformComponents);
 }
 
 }  // namespace game
