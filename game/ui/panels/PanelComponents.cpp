@@ -1,0 +1,14 @@
+#include "game/ui/panels/PanelComponents.h"
+
+#include "game/ui/panels/CurrencyPanels.h"
+#include "game/ui/panels/UserDataPanel.h"
+
+namespace game {
+
+void RegisterPanelComponents(engine::ComponentRegistry& registry) {
+    CADENZO_REGISTER_COMPONENT(registry, UserDataPanel);
+    CADENZO_REGISTER_COMPONENT(registry, PowerPanel);
+    CADENZO_REGISTER_COMPONENT(registry, DiamondPanel);
+}
+
+}  // namespace game
