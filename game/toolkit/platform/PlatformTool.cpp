@@ -50,8 +50,8 @@ void AndroidTool::Application_link(const std::string& appPkg, const std::string&
     // The store package only restricts which application a phone hands the page to; a desktop has
     // one opener. It must still be a package id: nothing from outside reaches the address unchecked.
     if (!IsPackageId(appPkg) || !IsPackageId(marketPkg)) {
-        engine::Debug::Log("store page not opened: '" + appPkg.substr(0, 80) + "' or '" +
-                                  marketPkg.substr(0, 80) + "' is not a package id");
+        engine::Debug::Log("store page not opened: '" + appPkg.substr(0, 80) + "' or '" + marketPkg.substr(0, 80) +
+                           "' is not a package id");
         return;
     }
     engine::Application::OpenURL("market://details?id=" + appPkg + "&referrer=refer_from_cadenzo1");
