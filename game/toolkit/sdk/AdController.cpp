@@ -41,6 +41,10 @@ void AdController::_ShowRewardAd(AdCallback action, const std::string& msg, cons
     });
 }
 
+void AdController::_ShowInterstitialAd(AdCallback action) {
+    if (action) action(false, AdType::OurAd);
+}
+
 void AdController::SetRewardedVideoSource(RewardedVideoSource source) { videoSource() = std::move(source); }
 
 void AdController::RequestRewardAd(AdCallback action, const std::string& msg) {

@@ -40,6 +40,9 @@ public:
     /// `msg` is the offer's analytics label, `msg2` an optional second one.
     void _ShowRewardAd(AdCallback action, const std::string& msg, const std::string& msg2);
 
+    /// Asks for an interstitial; `action` gets (false, OurAd) while no ad network is wired in.
+    void _ShowInterstitialAd(AdCallback action);
+
     /// Where rewarded videos come from (an ad network; tests and tools plug in their own). Empty: none.
     static void SetRewardedVideoSource(RewardedVideoSource source);
 

@@ -38,11 +38,12 @@ void CollectCoinsEff::CollectCoin(engine::Transform* parent, engine::Vector3 sta
         auto sequence = engine::Tweens::Sequence();
         sequence->AppendInterval(wait);
         sequence->Append(engine::DOScale(t, 1.0f, 0.2f)->SetEase(engine::Ease::OutBack));
-        sequence->Append(engine::DOLocalMove(t, {start.x, start.y + 10, start.z}, 0.2f)->SetEase(engine::Ease::OutBack));
+        sequence->Append(
+            engine::DOLocalMove(t, {start.x, start.y + 10, start.z}, 0.2f)->SetEase(engine::Ease::OutBack));
         sequence->AppendInterval(wait);
-        sequence->Append(engine::DOPath(t, std::move(path), 0.4f, engine::PathType::CatmullRom,
-                                        engine::PathMode::Full3D, 10)
-                             ->SetEase(engine::Ease::InSine));
+        sequence->Append(
+            engine::DOPath(t, std::move(path), 0.4f, engine::PathType::CatmullRom, engine::PathMode::Full3D, 10)
+                ->SetEase(engine::Ease::InSine));
         const engine::Ref<engine::GameObject> flying(copy);
         sequence->OnComplete([flying, counter] {
             if (engine::GameObject* done = flying.get()) engine::Object::Destroy(done);

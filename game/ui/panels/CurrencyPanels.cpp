@@ -17,44 +17,24 @@
 #include "game/ui/UIManager.h"
 #include "game/ui/panels/CollectCoinsEff.h"
 #include "game/ui/panels/PanelBaseFields.h"
+#include "game/ui/panels/PanelParts.h"
 
 namespace game {
-namespace {
-
-/// A child by name: a direct child first, else the first match further down.
-engine::Transform* findChild(engine::Transform* parent, const std::string& name) {
-    if (!parent) return nullptr;
-    for (int i = 0; i < parent->childCount(); ++i)
-        if (parent->GetChild(i)->name() == name) return parent->GetChild(i);
-    for (int i = 0; i < parent->childCount(); ++i)
-        if (engine::Transform* found = findChild(parent->GetChild(i), name)) return found;
-    return nullptr;
-}
-
-/// The count written on child 1 of a counter ("power", "diamond").
-void writeCount(engine::Transform* counter, int32_t value) {
-    if (!counter || counter->childCount() < 2) return;
-    if (auto* text = counter->GetChild(1)->GetComponent<engine::Text>()) text->set_text(std::to_string(value));
-}
-
-void playSound(const char* name) { AudioManager::Instance()->PlaySound(name, true, false); }
-
-/// Flies ten copies of `counter`'s child "icon" from the panel's centre to that icon.
-void flyIcons(engine::Transform* panel, engine::Transform* counter) {
-    engine::Transform* icon = findChild(counter, "icon");
-    if (!icon) return;
-    CollectCoinsEff::CollectCoin(panel, engine::Vector3::zero(), panel->InverseTransformPoint(icon->position()),
-                                 icon->gameObject(), icon, nullptr);
-}
-
-}  // namespace
+using panel_parts::FindChild;
+using panel_parts::FlyIcons;
+using panel_parts::PlaySound;
+using panel_parts::WriteCount;
 
 // --- the energy panel ---
 
 void PowerPanel::Awake() {
-    power = findChild(transform(), "power");
-    diamond = findChild(transform(), "diamond");
+    power = FindChild(transform(), "power");
+    diamond = FindChild(transform(), "diamond");
     EventManager<DataEvent>::AddListener(DataEvent::Refresh, this, [this](engine::Component*) { WriteCounts(); });
+    panel_parts::OnClickChild(transform(), "SmallBtn", this, [this] { onExchangeBtnClick(1); });
+    panel_parts::OnClickChild(transform(), "BigBtn", this, [this] { onExchangeBtnClick(2); });
+    panel_parts::OnClickChild(transform(), "CloseBtn", this, [this] { HidePanel(); });
+    panel_parts::OnClickChild(transform(), "diamond", this, [this] { onDiamondBtnCiick(); });
 }
 
 void PowerPanel::OnDestroy() { EventManager<DataEvent>::RemoveListener(this); }
@@ -65,20 +45,20 @@ void PowerPanel::OnEnable() {
     WriteCounts();
 }
 
-void PowerPanel::WriteCounts() { writeCount(diamond.get(), PlayerLocalData::ModifDiamond(0)); }
+void PowerPanel::WriteCounts() { WriteCount(diamond.get(), PlayerLocalData::ModifDiamond(0)); }
 
 void PowerPanel::onExchangeBtnClick(int type) {
     const int32_t price = type == 1 ? kSmallPrice : kLargePrice;
     const int32_t gain = type == 1 ? kSmallGain : kLargeGain;
     if (PlayerLocalData::ModifDiamond(0) < price) {
-        playSound("tap");
+        PlaySound("tap");
         TipsEff::Instance()->ShowTipsPanel("Lack of gem");
         return;
     }
     PlayerLocalData::ModifDiamond(-price);
     darwNum = gain;
-    playSound("reward");
-    flyIcons(transform(), power.get());
+    PlaySound("reward");
+    FlyIcons(transform(), power.get());
     Invoke(&PowerPanel::CollectCoin, 1.2f);
 }
 
@@ -90,16 +70,19 @@ void PowerPanel::onDiamondBtnCiick() {
 }
 
 void PowerPanel::HidePanel() {
-    playSound("tap");
+    PlaySound("tap");
     UIManager::Instance()->HidePanel(UIManager::POWERPANEL, true);
 }
 
 // --- the diamond panel ---
 
 void DiamondPanel::Awake() {
-    power = findChild(transform(), "power");
-    diamond = findChild(transform(), "diamond");
+    power = FindChild(transform(), "power");
+    diamond = FindChild(transform(), "diamond");
     EventManager<DataEvent>::AddListener(DataEvent::Refresh, this, [this](engine::Component*) { WriteCounts(); });
+    panel_parts::OnClick(WatchBtn.get(), this, [this] { onAdBtnClick(); });
+    panel_parts::OnClickChild(transform(), "CloseBtn", this, [this] { HidePanel(); });
+    panel_parts::OnClickChild(transform(), "power", this, [this] { onPowerBtnCiick(); });
 }
 
 void DiamondPanel::OnDestroy() { EventManager<DataEvent>::RemoveListener(this); }
@@ -119,8 +102,8 @@ void DiamondPanel::OnEnable() {
 }
 
 void DiamondPanel::WriteCounts() {
-    writeCount(power.get(), PlayerLocalData::ModifPower(0));
-    writeCount(diamond.get(), PlayerLocalData::ModifDiamond(0));
+    WriteCount(power.get(), PlayerLocalData::ModifPower(0));
+    WriteCount(diamond.get(), PlayerLocalData::ModifDiamond(0));
 }
 
 void DiamondPanel::ShowClaimsLeft() {
@@ -145,8 +128,8 @@ void DiamondPanel::onAdBtnClick() {
                     return;
                 }
                 PlayerLocalData::ModifWatchVideoCount(1);
-                playSound("reward");
-                flyIcons(panel->transform(), panel->diamond.get());
+                PlaySound("reward");
+                FlyIcons(panel->transform(), panel->diamond.get());
                 panel->darwNum = kVideoGems;
                 PlayerLocalData::ModifDailyGemsCount(1);
                 panel->ShowClaimsLeft();
@@ -165,7 +148,7 @@ void DiamondPanel::onPowerBtnCiick() {
 }
 
 void DiamondPanel::HidePanel() {
-    playSound("tap");
+    PlaySound("tap");
     UIManager::Instance()->HidePanel(UIManager::DIAMONDPANEL, true);
     EventManager<MainSceneEvent, bool>::PostNotification(MainSceneEvent::achieveHide, this, false);
 }

@@ -1,6 +1,8 @@
 #include "game/ui/panels/PanelComponents.h"
 
 #include "game/ui/panels/CurrencyPanels.h"
+#include "game/ui/panels/RevivePanel.h"
+#include "game/ui/panels/SuccedPanel.h"
 #include "game/ui/panels/UserDataPanel.h"
 
 namespace game {
@@ -9,6 +11,8 @@ void RegisterPanelComponents(engine::ComponentRegistry& registry) {
     CADENZO_REGISTER_COMPONENT(registry, UserDataPanel);
     CADENZO_REGISTER_COMPONENT(registry, PowerPanel);
     CADENZO_REGISTER_COMPONENT(registry, DiamondPanel);
+    CADENZO_REGISTER_COMPONENT(registry, RevivePanel);
+    CADENZO_REGISTER_COMPONENT(registry, SuccedPanel);
 }
 
 }  // namespace game

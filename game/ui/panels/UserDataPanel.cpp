@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/reflect/ComponentRegistry.h"
-#include "game/ui/panels/PanelBaseFields.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/events/EventManager.h"
@@ -11,6 +11,8 @@
 #include "game/gameplay/GameManager.h"
 #include "game/toolkit/tools/TimeUtil.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/panels/PanelBaseFields.h"
+#include "game/ui/panels/PanelParts.h"
 
 namespace game {
 namespace {
@@ -28,6 +30,8 @@ void setActive(engine::GameObject* go, bool active) {
 
 void UserDataPanel::Awake() {
     EventManager<DataEvent>::AddListener(DataEvent::Refresh, this, [this](engine::Component*) { OnRecordSaved(); });
+    if (engine::Transform* box = power.get())  // the energy box opens the energy panel
+        panel_parts::OnClick(box->GetComponent<engine::Button>(), this, [this] { onPowerBtnCiick(); });
 }
 
 void UserDataPanel::OnDestroy() { EventManager<DataEvent>::RemoveListener(this); }
@@ -154,7 +158,9 @@ void UserDataPanel::onPowerBtnCiick() {
     ui->ShowPanel(UIManager::POWERPANEL, false, ui->curType);
 }
 
-void UserDataPanel::WritePowerText() { setText(power.get(), std::to_string(powerNum) + "/" + std::to_string(kMaxPower)); }
+void UserDataPanel::WritePowerText() {
+    setText(power.get(), std::to_string(powerNum) + "/" + std::to_string(kMaxPower));
+}
 
 void UserDataPanel::ShowCountdown(int64_t remainingMs) {
     if (engine::Transform* t = timeText.get()) {

@@ -79,9 +79,7 @@ protected:
         go->SetActive(true);
         return bar;
     }
-    static std::string Text(const engine::Ref<engine::Transform>& t) {
-        return t->GetComponent<engine::Text>()->text();
-    }
+    static std::string Text(const engine::Ref<engine::Transform>& t) { return t->GetComponent<engine::Text>()->text(); }
     static bool BoxShown(game::UserDataPanel* bar) { return bar->timeText->parent()->gameObject()->activeSelf(); }
 
     /// A counter as the shops lay it out: an "icon" and a count text as child 1.
