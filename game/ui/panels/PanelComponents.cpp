@@ -1,6 +1,7 @@
 #include "game/ui/panels/PanelComponents.h"
 
 #include "game/ui/panels/CurrencyPanels.h"
+#include "game/ui/panels/MainPanel.h"
 #include "game/ui/panels/RevivePanel.h"
 #include "game/ui/panels/SuccedPanel.h"
 #include "game/ui/panels/UserDataPanel.h"
@@ -12,6 +13,7 @@ void RegisterPanelComponents(engine::ComponentRegistry& registry) {
     CADENZO_REGISTER_COMPONENT(registry, PowerPanel);
     CADENZO_REGISTER_COMPONENT(registry, DiamondPanel);
     CADENZO_REGISTER_COMPONENT(registry, RevivePanel);
+    CADENZO_REGISTER_COMPONENT(registry, MainPanel);
     CADENZO_REGISTER_COMPONENT(registry, SuccedPanel);
 }
 

@@ -81,10 +81,8 @@ engine::Routine RevivePanel::DownTime() {
     for (int step = 0;; ++step) {
         bool last = false;
         if (step > 0) {
-            if (TotalTime <= 0)
-                last = true;  // this step still finishes; no further step comes
-            else if (TotalTime <= 3)
-                panel_parts::SetActive(CloseBtn.get(), true);
+            if (TotalTime <= 0) last = true;  // this step still finishes; no further step comes
+            else if (TotalTime <= 3) panel_parts::SetActive(CloseBtn.get(), true);
         }
         if (TotalTime < 0) co_return;
         if (!IsPause) --TotalTime;
@@ -99,10 +97,8 @@ void RevivePanel::Update() {
     const bool covered = ui->IsActive(UIManager::POWERPANEL) || ui->IsActive(UIManager::DIAMONDPANEL);
     IsPause = covered;
     if (!CirMaskTween) return;
-    if (covered && CirMaskTween->IsPlaying())
-        CirMaskTween->Pause();
-    else if (!covered && !CirMaskTween->IsPlaying())
-        CirMaskTween->Play();
+    if (covered && CirMaskTween->IsPlaying()) CirMaskTween->Pause();
+    else if (!covered && !CirMaskTween->IsPlaying()) CirMaskTween->Play();
 }
 
 void RevivePanel::Granted() {

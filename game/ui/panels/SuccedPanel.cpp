@@ -59,10 +59,10 @@ std::string currentSongName() {
 
 int32_t SuccedPanel::CrownReward(int32_t crowns) {
     switch (crowns) {
-        case 1: return 3;
-        case 2: return 6;
-        case 3: return 10;
-        default: return 0;
+    case 1: return 3;
+    case 2: return 6;
+    case 3: return 10;
+    default: return 0;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "game/toolkit/sdk/AdController.h"
 #include "game/toolkit/tools/Loom.h"
 #include "game/toolkit/tools/TimeUtil.h"
+#include "game/ui/TipsEff.h"
 #include "game/ui/panels/CollectCoinsEff.h"
 #include "game/ui/panels/CurrencyPanels.h"
 #include "game/ui/panels/UserDataPanel.h"
@@ -29,6 +30,14 @@
 namespace {
 
 using game::PlayerLocalData;
+
+/// The text on screen in the toast, or "" when none shows.
+std::string Toast() {
+    engine::GameObject* tips = game::TipsEff::Instance()->Tips.get();
+    if (!tips || !tips->activeSelf() || tips->transform()->childCount() == 0) return {};
+    auto* text = tips->transform()->GetChild(0)->GetComponent<engine::Text>();
+    return text ? text->text() : std::string();
+}
 
 // 2026-01-01 12:00:00 UTC, 20:00 at UTC+8: the day ends four hours later.
 constexpr int64_t kStart = 1767268800000;
@@ -179,8 +188,13 @@ TEST_F(CurrencyPanelsTest, ExchangesCostTheirPriceAndCreditAfterTheIconsFly) {
         int type;
         int32_t diamondsAfter;
         int32_t energyGained;
+        const char* toast;
     };
-    const Case cases[] = {{50, 1, 0, 10}, {49, 1, 49, 0}, {300, 2, 50, 50}, {300, 7, 50, 50}, {249, 3, 249, 0}};
+    const Case cases[] = {{50, 1, 0, 10, ""},
+                          {49, 1, 49, 0, "Lack of gem"},
+                          {300, 2, 50, 50, ""},
+                          {300, 7, 50, 50, ""},
+                          {249, 3, 249, 0, "Lack of gem"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.diamonds) + " diamonds, type " + std::to_string(c.type));
         PlayerLocalData::ModifDiamond(c.diamonds - PlayerLocalData::ModifDiamond(0));
@@ -188,6 +202,7 @@ TEST_F(CurrencyPanelsTest, ExchangesCostTheirPriceAndCreditAfterTheIconsFly) {
         panel->onExchangeBtnClick(c.type);
         EXPECT_EQ(PlayerLocalData::ModifDiamond(0), c.diamondsAfter);
         EXPECT_EQ(Count(diamond), std::to_string(c.diamondsAfter));
+        EXPECT_EQ(Toast(), c.toast);
         Frames(66, 1.0f / 60);  // the icons are still flying
         EXPECT_EQ(PlayerLocalData::ModifPower(0), energy);
         Frames(8, 1.0f / 60);

@@ -23,6 +23,7 @@
 #include "game/toolkit/sdk/AdController.h"
 #include "game/toolkit/tools/Loom.h"
 #include "game/toolkit/tools/TimeUtil.h"
+#include "game/ui/TipsEff.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/panels/RevivePanel.h"
 #include "game/ui/panels/SuccedPanel.h"
@@ -32,6 +33,14 @@
 namespace {
 
 using game::GameManager;
+
+/// The text on screen in the toast, or "" when none shows.
+std::string Toast() {
+    engine::GameObject* tips = game::TipsEff::Instance()->Tips.get();
+    if (!tips || !tips->activeSelf() || tips->transform()->childCount() == 0) return {};
+    auto* text = tips->transform()->GetChild(0)->GetComponent<engine::Text>();
+    return text ? text->text() : std::string();
+}
 using game::PlayerLocalData;
 using game::UIManager;
 
@@ -207,6 +216,8 @@ TEST_F(RunEndPanelsTest, HeartsOrAVideoAndDiamondRevivesThatCostMoreEachTime) {
     EXPECT_TRUE(panel->WatchBtn->gameObject()->activeSelf());
     panel->onHeartBtnCiick();
     EXPECT_FALSE(gm->IsRevive);
+    EXPECT_EQ(Toast(), "Lack of energys");
+    Frames(120, 1.0f / 60);  // the toast goes
 
     PlayerLocalData::ModifHeart(1);
     panel->gameObject()->SetActive(true);
@@ -238,6 +249,7 @@ TEST_F(RunEndPanelsTest, HeartsOrAVideoAndDiamondRevivesThatCostMoreEachTime) {
             EXPECT_FALSE(gm->IsRevive);
             EXPECT_EQ(PlayerLocalData::ModifDiamond(0), before);
             EXPECT_TRUE(panel->gameObject()->activeSelf());
+            EXPECT_EQ(Toast(), "Lack of gem");
         }
     }
     EXPECT_EQ(gm->DiamondRevivedCount, 2);
@@ -360,6 +372,7 @@ TEST_F(RunEndPanelsTest, ARetrySpendsOneEnergyOrNoneWithUnlimitedEnergy) {
     panel->onRestartBtnClick();
     EXPECT_FALSE(gm->IsRestart);
     EXPECT_EQ(PlayerLocalData::ModifPower(0), 0);
+    EXPECT_EQ(Toast(), "Lack of cube");
 }
 
 }  // namespace
