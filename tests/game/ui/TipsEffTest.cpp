@@ -64,6 +64,9 @@ TEST_F(TipsEffTest, AToastGrowsStaysAndShrinksAway) {
     EXPECT_EQ(toast->transform()->localPosition(), engine::Vector3::zero());
     EXPECT_TRUE(toast->activeSelf());
     EXPECT_EQ(ToastText(), "Lack of gem");
+    std::string read;
+    EXPECT_TRUE(engine::UiAutomation::ReadText("TipsPanel/Text", &read)) << "found by path on the manager's canvas";
+    EXPECT_EQ(read, "Lack of gem");
     EXPECT_EQ(toast->transform()->localScale(), engine::Vector3::zero());
 
     Until(0.15f);
