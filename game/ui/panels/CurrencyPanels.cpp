@@ -16,7 +16,6 @@
 #include "game/ui/TipsEff.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/panels/CollectCoinsEff.h"
-#include "game/ui/panels/PanelBaseFields.h"
 #include "game/ui/panels/PanelParts.h"
 
 namespace game {
@@ -153,10 +152,10 @@ void DiamondPanel::HidePanel() {
     EventManager<MainSceneEvent, bool>::PostNotification(MainSceneEvent::achieveHide, this, false);
 }
 
-CADENZO_COMPONENT(PowerPanel, "PowerPanel") { DescribePanelBase(field); }
+CADENZO_COMPONENT(PowerPanel, "PowerPanel") { DescribeUIBaseFields(field); }
 
 CADENZO_COMPONENT(DiamondPanel, "DiamondPanel") {
-    DescribePanelBase(field);
+    DescribeUIBaseFields(field);
     field("WatchCount", &DiamondPanel::WatchCount);
     field("WatchBtn", &DiamondPanel::WatchBtn);
 }

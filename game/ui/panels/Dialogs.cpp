@@ -23,7 +23,6 @@
 #include "game/toolkit/tools/Loom.h"
 #include "game/toolkit/tools/TimeUtil.h"
 #include "game/ui/UIManager.h"
-#include "game/ui/panels/PanelBaseFields.h"
 #include "game/ui/panels/PanelParts.h"
 
 namespace game {
@@ -96,10 +95,8 @@ void SetPanel::onBGMBtnClick() {
     ShowStatus();
     const LineController* line = GameManager::Instance()->lineController.get();
     const auto status = line ? line->lineStatus : LineController::Idle;
-    if (!openBgm && status == LineController::Idle)
-        audio->StopMusic();
-    else if (openBgm && status != LineController::Move)
-        audio->PlayMusic(true);
+    if (!openBgm && status == LineController::Idle) audio->StopMusic();
+    else if (openBgm && status != LineController::Move) audio->PlayMusic(true);
 }
 
 void SetPanel::onMoreBtnClick() {
@@ -312,7 +309,7 @@ void CheckNetPanel::ClickOk() {
 }
 
 CADENZO_COMPONENT(SetPanel, "SetPanel") {
-    DescribePanelBase(field);
+    DescribeUIBaseFields(field);
     field("BgmStatus", &SetPanel::BgmStatus);
     field("SoundStatus", &SetPanel::SoundStatus);
     field("BgmIcon", &SetPanel::BgmIcon);
@@ -322,7 +319,7 @@ CADENZO_COMPONENT(SetPanel, "SetPanel") {
 }
 
 CADENZO_COMPONENT(RatePanel, "RatePanel") {
-    DescribePanelBase(field);
+    DescribeUIBaseFields(field);
     field("Stars", &RatePanel::Stars);
     field("star_null", &RatePanel::star_null);
     field("star_full", &RatePanel::star_full);
@@ -330,7 +327,7 @@ CADENZO_COMPONENT(RatePanel, "RatePanel") {
 }
 
 CADENZO_COMPONENT(ExitPanel, "ExitPanel") {
-    DescribePanelBase(field);
+    DescribeUIBaseFields(field);
     field("banners", &ExitPanel::banners);
     field("Stars", &ExitPanel::Stars);
     field("star_null", &ExitPanel::star_null);
@@ -338,16 +335,16 @@ CADENZO_COMPONENT(ExitPanel, "ExitPanel") {
 }
 
 CADENZO_COMPONENT(GuidePanel, "GuidePanel") {
-    DescribePanelBase(field);
+    DescribeUIBaseFields(field);
     field("btns", &GuidePanel::btns);
     field("okBtn", &GuidePanel::okBtn);
     field("content", &GuidePanel::content);
 }
 
-CADENZO_COMPONENT(NoticePanel, "NoticePanel") { DescribePanelBase(field); }
+CADENZO_COMPONENT(NoticePanel, "NoticePanel") { DescribeUIBaseFields(field); }
 
 CADENZO_COMPONENT(CheckNetPanel, "CheckNetPanel") {
-    DescribePanelBase(field);
+    DescribeUIBaseFields(field);
     field("loadingIcon", &CheckNetPanel::loadingIcon);
     field("btnOk", &CheckNetPanel::btnOk);
 }

@@ -30,7 +30,6 @@
 #include "game/toolkit/tools/TimeUtil.h"
 #include "game/ui/TipsEff.h"
 #include "game/ui/UIManager.h"
-#include "game/ui/panels/PanelBaseFields.h"
 #include "game/ui/panels/PanelParts.h"
 
 namespace game {
@@ -199,10 +198,8 @@ void MainPanel::ShowTitleAndBackground() {
         std::string error;
         auto sprite = engine::Resources::Load<engine::Sprite>(
             "UIPanel/MainPanel/Images/scenebg_" + std::to_string(row->LevelID() + 1), &error);
-        if (sprite)
-            bg->set_sprite(std::move(sprite));
-        else
-            engine::Debug::LogError("MainPanel: no background for " + row->SongName() + ": " + error);
+        if (sprite) bg->set_sprite(std::move(sprite));
+        else engine::Debug::LogError("MainPanel: no background for " + row->SongName() + ": " + error);
     }
 }
 
@@ -246,8 +243,8 @@ void MainPanel::ShowPlayableOrDownload(bool progressPause) {
             const auto& lengths = GameManager::Instance()->bundleLength;
             if (!NetworkTool::INTERNET_CONNECTION && lengths.is_object() && lengths.contains(task) &&
                 lengths[task].is_number() && lengths[task].get<double>() > 0) {
-                const double done = static_cast<double>(
-                    DownloadManager::checkTempLength(GameConfig::saveDataURL() + task));
+                const double done =
+                    static_cast<double>(DownloadManager::checkTempLength(GameConfig::saveDataURL() + task));
                 text->set_text(std::to_string(static_cast<int>(std::floor(done / lengths[task].get<double>() * 100))) +
                                "%");
             }
@@ -329,10 +326,8 @@ void MainPanel::StepTo(int32_t position, bool stored) {
     GameManager* gm = GameManager::Instance();
     const int32_t step = position - gm->curLevelID;
     gm->curLevelID = position;
-    if (stored)
-        PlayerLocalData::SetCurrentLevel(position);
-    else
-        PlayerLocalData::ModifCurrentLevel(step);
+    if (stored) PlayerLocalData::SetCurrentLevel(position);
+    else PlayerLocalData::ModifCurrentLevel(step);
     curLv = position;
     ShowTitleAndBackground();
     ShowStartIcons();
@@ -606,8 +601,8 @@ void MainPanel::cancleDownProgressPause() { DownProgressPause = false; }
 void MainPanel::onDownProgress(float, int64_t currLength, int64_t totalLength, const std::string& taskName) {
     if (DownProgressPause || taskName != TaskName() || totalLength <= 0) return;
     if (engine::Text* text = loadText.get())
-        text->set_text(std::to_string(static_cast<int>(std::floor(static_cast<float>(currLength) /
-                                                                    static_cast<float>(totalLength) * 100.0f))) +
+        text->set_text(std::to_string(static_cast<int>(
+                           std::floor(static_cast<float>(currLength) / static_cast<float>(totalLength) * 100.0f))) +
                        "%");
 }
 
@@ -716,7 +711,7 @@ void MainPanel::showAchieveRed() {
 }
 
 CADENZO_COMPONENT(MainPanel, "MainPanel") {
-    DescribePanelBase(field);
+    DescribeUIBaseFields(field);
     field("mask", &MainPanel::mask);
     field("retryIcon", &MainPanel::retryIcon);
     field("LevelName", &MainPanel::LevelName);

@@ -18,7 +18,6 @@
 #include "game/toolkit/tools/Loom.h"
 #include "game/ui/TipsEff.h"
 #include "game/ui/UIManager.h"
-#include "game/ui/panels/PanelBaseFields.h"
 #include "game/ui/panels/PanelParts.h"
 
 namespace game {
@@ -171,7 +170,7 @@ void RevivePanel::hidePanel() {
 }
 
 CADENZO_COMPONENT(RevivePanel, "RevivePanel") {
-    DescribePanelBase(field);
+    DescribeUIBaseFields(field);
     field("TimeLab", &RevivePanel::TimeLab);
     field("CirMask", &RevivePanel::CirMask);
     field("RestartBtn", &RevivePanel::RestartBtn);

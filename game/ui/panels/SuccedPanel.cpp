@@ -23,7 +23,6 @@
 #include "game/toolkit/tools/TimeUtil.h"
 #include "game/ui/TipsEff.h"
 #include "game/ui/UIManager.h"
-#include "game/ui/panels/PanelBaseFields.h"
 #include "game/ui/panels/PanelParts.h"
 
 namespace game {
@@ -309,7 +308,7 @@ void SuccedPanel::ClosePanel() {
 }
 
 CADENZO_COMPONENT(SuccedPanel, "SuccedPanel") {
-    DescribePanelBase(field);
+    DescribeUIBaseFields(field);
     field("LevelName", &SuccedPanel::LevelName);
     field("percent", &SuccedPanel::percent);
     field("tips", &SuccedPanel::tips);

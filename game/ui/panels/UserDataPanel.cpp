@@ -11,7 +11,6 @@
 #include "game/gameplay/GameManager.h"
 #include "game/toolkit/tools/TimeUtil.h"
 #include "game/ui/UIManager.h"
-#include "game/ui/panels/PanelBaseFields.h"
 #include "game/ui/panels/PanelParts.h"
 
 namespace game {
@@ -203,7 +202,7 @@ void UserDataPanel::ShowRemoveAd() {
 }
 
 CADENZO_COMPONENT(UserDataPanel, "UserDataPanel") {
-    DescribePanelBase(field);
+    DescribeUIBaseFields(field);
     field("power", &UserDataPanel::power);
     field("timeText", &UserDataPanel::timeText);
     field("infinite", &UserDataPanel::infinite);
