@@ -2,6 +2,7 @@
 
 #include "game/ui/panels/CurrencyPanels.h"
 #include "game/ui/panels/Dialogs.h"
+#include "game/ui/panels/Loading.h"
 #include "game/ui/panels/MainPanel.h"
 #include "game/ui/panels/RevivePanel.h"
 #include "game/ui/panels/SuccedPanel.h"
@@ -21,6 +22,8 @@ void RegisterPanelComponents(engine::ComponentRegistry& registry) {
     CADENZO_REGISTER_COMPONENT(registry, GuidePanel);
     CADENZO_REGISTER_COMPONENT(registry, NoticePanel);
     CADENZO_REGISTER_COMPONENT(registry, CheckNetPanel);
+    CADENZO_REGISTER_COMPONENT(registry, Loading);
+    CADENZO_REGISTER_COMPONENT(registry, WaitPanel);
     CADENZO_REGISTER_COMPONENT(registry, SuccedPanel);
 }
 

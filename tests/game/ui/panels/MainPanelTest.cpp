@@ -161,7 +161,9 @@ protected:
     }
     static bool Active(const engine::Ref<engine::GameObject>& go) { return go && go->activeSelf(); }
     static bool Active(const engine::Ref<engine::Transform>& t) { return t && t->gameObject()->activeSelf(); }
-    static bool LockShown(game::MainPanel* p) { return p->StartBtn->transform()->GetChild(1)->gameObject()->activeSelf(); }
+    static bool LockShown(game::MainPanel* p) {
+        return p->StartBtn->transform()->GetChild(1)->gameObject()->activeSelf();
+    }
     bool Logged(const std::string& text) const {
         for (const std::string& line : log)
             if (line.find(text) != std::string::npos) return true;
