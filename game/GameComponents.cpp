@@ -7,6 +7,7 @@
 #include "game/gameplay/triggers/TriggerScript.h"
 #include "game/toolkit/platform/ShowFPS.h"
 #include "game/ui/UIComponents.h"
+#include "game/ui/panels/PanelComponents.h"
 
 namespace game {
 
@@ -18,6 +19,7 @@ void RegisterGameComponents() {
     engine::ComponentRegistry::AddRegistrations(&RegisterPropComponents);
     engine::ComponentRegistry::AddRegistrations(&RegisterLensComponents);
     engine::ComponentRegistry::AddRegistrations(&RegisterPlatformComponents);
+    engine::ComponentRegistry::AddRegistrations(&RegisterPanelComponents);
 }
 
 }  // namespace game
