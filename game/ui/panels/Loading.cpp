@@ -51,8 +51,7 @@ void Loading::Start() {
         if (engine::ParseJson(ResourceIOTool::ReadStringByFile(versionFile), versionFile, &version, &error) &&
             version.is_object() && version.contains("bundleLength"))
             GameManager::Instance()->bundleLength = version["bundleLength"];
-        else if (!error.empty())
-            engine::Debug::LogError("the version file is unreadable: " + error);
+        else if (!error.empty()) engine::Debug::LogError("the version file is unreadable: " + error);
     }
     if (PlayerLocalData::IsFinishGuide()) Loom::Initialize();
     engine::Application::SetSleepTimeout(engine::SleepTimeout::NeverSleep);
@@ -64,10 +63,8 @@ void Loading::Start() {
 
 void Loading::Update() {
     if (handedOver_) return;
-    if (noticeOrRunDone())
-        isSceneLoaded = true;
-    else if (!isSceneLoaded)
-        return;
+    if (noticeOrRunDone()) isSceneLoaded = true;
+    else if (!isSceneLoaded) return;
     checkAdTime += engine::Time::deltaTime();
     if (checkCount >= CheckTotalCount) {
         LoadScene();
@@ -107,10 +104,11 @@ void WaitPanel::OnShow(bool animation) {
     UIBase::OnShow(animation);
     UIManager::Instance()->HidePanel(UIManager::USERDATAPANEL, true);
     const int32_t id = GameManager::Instance()->curLevelID;
-    if (engine::Image* image = bgImage.get(); image && id >= 0 && id < static_cast<int32_t>(PlayerLocalData::songDatas.size())) {
+    if (engine::Image* image = bgImage.get();
+        image && id >= 0 && id < static_cast<int32_t>(PlayerLocalData::songDatas.size())) {
         const int32_t levelId = PlayerLocalData::songDatas[static_cast<size_t>(id)].LevelID();
-        if (auto sprite =
-                engine::Resources::Load<engine::Sprite>("UIPanel/MainPanel/Images/scenebg_" + std::to_string(levelId + 1)))
+        if (auto sprite = engine::Resources::Load<engine::Sprite>("UIPanel/MainPanel/Images/scenebg_" +
+                                                                  std::to_string(levelId + 1)))
             image->set_sprite(std::move(sprite));
     }
     StopAllCoroutines();
