@@ -254,6 +254,7 @@ int main(int argc, char** argv) {
         if (check) {
             const std::vector<std::string> errors = checkLevel(chart.chart, level.summary, *entry, scoresDir, &report);
             broken.insert(broken.end(), errors.begin(), errors.end());
+            if (!errors.empty()) continue;  // nothing is written for a level that breaks a rule
         }
         const bool inResources = !splitting || entry->order < builtIn;
         if (inResources) {
