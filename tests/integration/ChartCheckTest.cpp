@@ -92,6 +92,31 @@ TEST(ChartCheckTest, AChartThatKeepsTheRulesPassesAndItsOnsetDistancesAreReporte
     EXPECT_EQ(report["levels"][0]["turns"], 25);
 }
 
+TEST(ChartCheckTest, TurnsAFifthOfASecondApartPassAtTheSpeedsLevelsUse) {
+    // 150 beats a minute: an eighth note every 0.2 s for 64 s.
+    std::string eighths = "tempo 150\nmeter 4\nvoice melody 0 100\nlead melody\nsection A 1\n";
+    for (int k = 0; k < 8; ++k) eighths += "melody " + std::to_string(k * 0.5) + " 1/2 C5\n";
+    eighths += "play";
+    for (int i = 0; i < 40; ++i) eighths += " A";
+    eighths += "\n";
+    // Runs of three turns 0.2 s apart every two seconds, clear of the checkpoints.
+    std::string turns;
+    for (int s = 2; s <= 56; s += 2)
+        if (clearOfCheckpoints(s))
+            for (double d : {0.0, 0.2, 0.4}) turns += " " + std::to_string(s + d) + "s";
+    for (const char* speed : {"speed 1", "speed 2", "speed 3"}) {
+        SCOPED_TRACE(speed);
+        testing_support::TempDir dir;
+        std::string text = chart({}, turns);
+        text.replace(text.find("tempo 120"), 9, "tempo 150");
+        text.replace(text.find("speed 2"), 7, speed);
+        text.replace(text.find("end 116"), 7, "end 145");
+        text.replace(text.find("finish 120"), 10, "finish 150");
+        const CheckRun r = check(dir, text, eighths);
+        EXPECT_EQ(r.exit, 0) << r.output;
+    }
+}
+
 TEST(ChartCheckTest, EachBrokenRuleFailsNamingTheLevelBarAndBeat) {
     std::string offBeat, tooClose, nearCheckpoint;
     for (int s = 2; s <= 56; s += 2) {

@@ -23,6 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/render/Sprite.h"
+#include "engine/resources/Resources.h"
 #include "game/gameplay/GameManager.h"
 #include "support/EngineTest.h"
 #include "support/TempDir.h"
@@ -311,6 +313,45 @@ TEST_F(BundledLevelTest, ALevelFetchedFromTheContentServerIntoAFreshDataFolderIs
         dir);
     ASSERT_EQ(play.status, 0) << play.err << play.out;
     EXPECT_EQ(lastLine(play.out), winLine(level)) << play.out;
+}
+
+}  // namespace
+
+namespace {
+
+// --- the main panel's backgrounds ---
+
+class LevelBackgroundTest : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        oldRoot_ = engine::Resources::root();
+        engine::Resources::SetRoot(kBuild + "/resources");
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        engine::Resources::SetRoot(oldRoot_);
+    }
+    std::string oldRoot_;
+};
+
+TEST_F(LevelBackgroundTest, EveryDrawnBackgroundLoadsAsAFullScreenSpriteByItsPanelPath) {
+    const fs::path sources = CADENZO_SOURCE_DIR "/content/ui/scenebg";
+    int found = 0;
+    for (const auto& entry : fs::directory_iterator(sources)) {
+        if (entry.path().extension() != ".svg") continue;
+        const std::string path = "UIPanel/MainPanel/Images/" + entry.path().stem().string();
+        SCOPED_TRACE(path);
+        ++found;
+        std::string error;
+        std::shared_ptr<engine::Sprite> sprite = engine::Resources::Load<engine::Sprite>(path, &error);
+        ASSERT_NE(sprite, nullptr) << error;
+        EXPECT_EQ(sprite->rect().width, 720);
+        EXPECT_EQ(sprite->rect().height, 1280);
+    }
+    // Minuet's, LevelID 0, is drawn; the others come with their levels.
+    EXPECT_TRUE(fs::exists(sources / "scenebg_1.svg"));
+    EXPECT_GE(found, 1);
 }
 
 }  // namespace

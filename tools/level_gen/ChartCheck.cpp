@@ -73,14 +73,9 @@ public:
     }
 
     void TurnGaps() {
-        const double least = MinTurnGap(c_.speed);
-        for (size_t i = 1; i < c_.turns.size(); ++i) {
-            const double gap = c_.turns[i] - c_.turns[i - 1];
-            if (gap < least - 1e-9)
-                Error(c_.turnLines[i], c_.turns[i],
-                      "the turn comes " + Fixed(gap, 3) + " s after the one before; at speed " + Fixed(c_.speed, 2) +
-                          " the line needs " + Fixed(least, 3) + " s between turns");
-        }
+        for (size_t i = 1; i < c_.turns.size(); ++i)
+            if (std::string problem = TurnGapProblem(c_, i); !problem.empty())
+                r_.errors.push_back(c_.Where(c_.turnLines[i], problem));
     }
 
     void Checkpoints() {
@@ -211,6 +206,15 @@ private:
 }  // namespace
 
 double MinTurnGap(double speed) { return std::max(kLineLength / (5.0 * speed), kTapSeconds); }
+
+std::string TurnGapProblem(const Chart& chart, size_t i) {
+    if (i == 0 || i >= chart.turns.size()) return {};
+    const double gap = chart.turns[i] - chart.turns[i - 1], least = MinTurnGap(chart.speed);
+    if (gap >= least - 1e-9) return {};
+    return chart.level + ", " + chart.BarBeat(chart.turns[i]) + " (" + Seconds(chart.turns[i]) + "): the turn comes " +
+           Fixed(gap, 3) + " s after the one before; at speed " + Fixed(chart.speed, 2) + " the line needs " +
+           Fixed(least, 3) + " s between turns";
+}
 
 std::vector<double> LeadOnsets(const music_renderer::Score& score) {
     std::vector<double> out;

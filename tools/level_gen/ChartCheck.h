@@ -6,8 +6,8 @@
 // - Every turn lies within kOnsetTolerance of a note onset of the score's lead voice (the score's
 //   `lead <voice>`), computed from the score's note positions and tempo.
 // - Turns are at least MinTurnGap apart: the line must have moved its own length along one heading
-//   before it can turn again (the turn volumes of auto-play are that deep, and the tail's corner
-//   piece that long), and a tap needs two frames (a press and a release).
+//   before it can turn again (the tail's corner piece is that long), and a tap needs two frames (a
+//   press and a release). At speed 2 that is 0.1 s; the generator itself refuses closer turns.
 // - Each checkpoint stands on a straight: at least kCheckpointAfterTurn (0.75 s) after the turn
 //   before it (clear of the corner, so the line revives on a straight piece of floor) and at least
 //   kCheckpointBeforeTurn (0.8 s) before the next turn or the end volume (a revive resumes 0.15 s
@@ -43,6 +43,9 @@ constexpr double kTapSeconds = 2.0 / 60.0;
 
 /// The shortest time between two turns at the chart's speed (the line runs 5 x speed units/s).
 double MinTurnGap(double speed);
+/// What is wrong with turn `i` (from 1) coming so soon after turn i - 1, as "<level>, bar B beat b
+/// (T s): ...", or empty when it is far enough. The generator refuses such a chart itself.
+std::string TurnGapProblem(const Chart& chart, size_t i);
 
 /// Note onsets of the score's lead voice in seconds, sorted and without repeats; empty when the
 /// score names no lead voice or it plays no note.

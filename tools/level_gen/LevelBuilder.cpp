@@ -1,5 +1,7 @@
 #include "tools/level_gen/LevelBuilder.h"
 
+#include "tools/level_gen/ChartCheck.h"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -225,8 +227,7 @@ private:
             return Fail(finish->line,
                         "the run must end at least 1 s before the music does (" + Secs(c_.musicLength) + " s)");
         for (size_t i = 1; i < c_.turns.size(); ++i)
-            if (c_.turns[i] - c_.turns[i - 1] < 0.35)
-                return Fail(c_.turnLines[i], "turns less than 0.35 s apart leave no room for their volumes");
+            if (std::string problem = TurnGapProblem(c_, i); !problem.empty()) return Fail(c_.turnLines[i], problem);
         if (c_.turns.front() < 0.5) return Fail(c_.turnLines.front(), "the first turn must come at least 0.5 s in");
 
         const double lastYaw = c_.turns.size() % 2 == 1 ? 90.0 : 0.0;
