@@ -122,6 +122,22 @@ void installBundle(const json& level, const testing_support::TempDir& dir) {
     fs::copy_file(bundleFile(level), dir.file("data/SaveData/" + level["bundle"].get<std::string>()));
 }
 
+/// A path segment as it travels in a URL: a bundle name may hold a space ("dragon quest").
+std::string urlSegment(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
 std::string tapList(const json& level) {
     const json summary = readJson(level["summary"].get<std::string>());
     std::string taps;
@@ -296,9 +312,10 @@ TEST_F(BundledLevelTest, ALevelFetchedFromTheContentServerIntoAFreshDataFolderIs
     ASSERT_EQ(version.status, 0) << version.err;
     const json versionFile = readJson(data + "/SaveData/VelloraVersion.json");
     ASSERT_TRUE(versionFile.is_object());
-    const Outcome fetch = run({kCadenzo, "--data-dir", data, "--quiet", "--fetch",
-                               base + "/Vellora/" + resVersion() + "/" + bundle, "--out", data + "/SaveData/" + bundle},
-                              dir);
+    const Outcome fetch =
+        run({kCadenzo, "--data-dir", data, "--quiet", "--fetch",
+             base + "/Vellora/" + resVersion() + "/" + urlSegment(bundle), "--out", data + "/SaveData/" + bundle},
+            dir);
     ASSERT_EQ(fetch.status, 0) << fetch.err;
     EXPECT_EQ(readText(data + "/SaveData/" + bundle), readText(bundleFile(level)));
     // Every downloadable level's full length, as the main panel reads it for a partial download.
