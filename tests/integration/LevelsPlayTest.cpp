@@ -159,6 +159,11 @@ struct PlayCase {
     bool wins = true;
 };
 
+void PrintTo(const PlayCase& c, std::ostream* os) {
+    *os << c.level << " " << c.how;
+    if (c.how == "taps") *os << " shifted " << c.shiftMs << " ms";
+}
+
 std::vector<PlayCase> playCases() {
     std::vector<PlayCase> cases;
     for (const json& level : levelIndex()) {
