@@ -56,7 +56,8 @@ public:
         for (size_t i = 0; i < c_.turns.size(); ++i) {
             const double d = NearestOnset(onsets, c_.turns[i]);
             distances.push_back(d * 1000);
-            if (d * 1000 > r_.worstOnsetMs) {
+            // Below a microsecond is rounding in the beat arithmetic, not a place worth naming.
+            if (d * 1000 > r_.worstOnsetMs && d > 1e-6) {
                 r_.worstOnsetMs = d * 1000;
                 r_.worstAt = c_.BarBeat(c_.turns[i]);
             }
