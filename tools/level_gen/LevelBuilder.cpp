@@ -1084,11 +1084,14 @@ private:
             if (*pulse > 0) AddComponent(bank, Pulse(*pulse, 0.2));
             AddChild(scenery_, std::move(bank));
         } else if (e.kind == "building") {
-            // A tower rising from the streets far below beside the path: a dark block 6 to 16 units
-            // above the path and 2.6 to 4.2 wide, with rows of windows on the two faces the camera
-            // sees and a neon band round its top that flares with the beat.
+            // A tower rising from the streets far below beside the path: a dark block 2.6 to 4.2
+            // wide with rows of windows on the two faces the camera sees and a neon band round its
+            // top that flares with the beat. The further off= from the path, the taller: those
+            // beside it keep their roofs about the path's height and hide none of it.
+            auto off = Num(e, "off", 4.0);
+            if (!off) return false;
             Scatter shape(static_cast<uint32_t>(e.line) * 11u + 1u);
-            const double top = shape.Next(6.0, 16.0);
+            const double top = std::max(-1.0, 0.8 * *off - 2.5 + shape.Next(-1.5, 1.5));
             const double w = shape.Next(2.6, 4.2), bottom = -kWallDepth;
             const double tall = top - bottom;
             Json tower = Object("Building", place->pos);
@@ -1099,8 +1102,9 @@ private:
             AddChild(tower, std::move(band));
             Scatter& lit = shape;
             const char* const windows[] = {"#FFD27A", "#FFE9B0", "#3A4152", "#FFD27A", "#7FE9F2", "#3A4152"};
-            const int columns = std::max(1, static_cast<int>(w / 1.1));
-            for (double y = top - 1.4; y > bottom + 4; y -= 1.5) {
+            // Windows on the upper floors only: the lower ones are lost in the fog below.
+            const int columns = w > 3.3 ? 2 : 1;
+            for (double y = top - 1.2; y > std::max(bottom + 4, top - 10); y -= 1.6) {
                 for (int c = 0; c < columns; ++c) {
                     const double along = (c - 0.5 * (columns - 1)) * (w / columns);
                     const char* colour = windows[static_cast<int>(lit.Next(0, 5.999))];
