@@ -1120,10 +1120,10 @@ private:
         } else if (e.kind == "peak") {
             // A snowy mountain rising from the valley below: a great block stood on its corner with a
             // snow cap on its point, the taller the further it stands from the path (its point
-            // rises 0.45 x off= above the path, so its flanks stay clear of the floor).
+            // rises 0.3 x off= above the path, so its flanks stay clear of the floor).
             auto off = Num(e, "off", 4.0);
             if (!off) return false;
-            const double tip = std::max(2.0, 0.45 * *off), edge = 2.2 * tip;
+            const double tip = std::max(2.0, 0.3 * *off), edge = 2.2 * tip;
             const double halfDiagonal = edge * 0.866;
             Json peak = Object("Peak", place->pos + Vec3{0, tip - halfDiagonal, 0}, {0, place->yaw + 15, 0});
             AddChild(peak, Pieces(Shape::Cube, "Rock", {}, {edge, edge, edge}, e.Get("colour", "#8C96A4"), kCornerUp));
