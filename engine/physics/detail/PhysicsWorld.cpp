@@ -25,6 +25,9 @@ namespace {
 constexpr float kContactOffset = 0.01f;
 // Infinite rays are cut here: Bullet needs an end point.
 constexpr float kMaxRayLength = 1e6f;
+// Contact manifolds and pair algorithms kept in Bullet's pools (see EnsureContext).
+constexpr int kManifoldPool = 128;
+constexpr int kAlgorithmPool = 256;
 
 // Broadphase groups: one bit per (body kind, trigger) combination, and masks that only let through
 // the pairs that can ever raise a callback or push. Static-static pairs never form, so a level of
@@ -217,7 +220,13 @@ void EnsureContext(PhysicsWorld::Impl& im, PhysicsWorld* self, Vector3 gravity) 
     if (im.dynamics) return;
     gCalculateCombinedFrictionCallback = &CombinedFriction;
     gCalculateCombinedRestitutionCallback = &CombinedRestitution;
-    im.config = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4,096 manifolds and 4,096 pair algorithms: megabytes touched at
+    // start-up for a world whose bodies touch a handful of boxes at a time. Past the pool Bullet
+    // allocates each one on its own, so the size changes no result, only where they live.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
+    im.config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     im.dispatcher = std::make_unique<btCollisionDispatcher>(im.config.get());
     im.broadphase = std::make_unique<btDbvtBroadphase>();
     im.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
