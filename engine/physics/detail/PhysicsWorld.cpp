@@ -1,5 +1,6 @@
 #include "engine/physics/detail/PhysicsWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <algorithm>
@@ -28,6 +29,9 @@ constexpr float kMaxRayLength = 1e6f;
 // Contact manifolds and pair algorithms kept in Bullet's pools (see EnsureContext).
 constexpr int kManifoldPool = 128;
 constexpr int kAlgorithmPool = 256;
+// Bodies and contact points the solver's arrays hold before they grow (see Solver).
+constexpr int kReservedBodies = 32;
+constexpr int kReservedContacts = 4 * kManifoldPool;
 
 // Broadphase groups: one bit per (body kind, trigger) combination, and masks that only let through
 // the pairs that can ever raise a callback or push. Static-static pairs never form, so a level of
@@ -97,6 +101,26 @@ btVector3 AngularFactor(RigidbodyConstraints c) {
                 RigidbodyConstraints::FreezeRotationZ);
 }
 
+// Bullet's per-step arrays grow on first use, so the first steps after a level loads would allocate
+// while the line first meets the floor. They are given room once, when the world is made, for as
+// many contacts as the pools hold. Capacity only: no result changes.
+class Solver final : public btSequentialImpulseConstraintSolver {
+public:
+    void Reserve(int bodies, int contacts) {
+        m_tmpSolverBodyPool.reserve(bodies);
+        m_tmpSolverContactConstraintPool.reserve(contacts);
+        m_tmpSolverContactFrictionConstraintPool.reserve(contacts * 2);
+        m_orderTmpConstraintPool.reserve(contacts);
+        m_orderFrictionConstraintPool.reserve(contacts * 2);
+    }
+};
+
+class Dispatcher final : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    void Reserve(int manifolds) { m_manifoldsPtr.reserve(manifolds); }
+};
+
 enum class EventKind : uint8_t { TriggerExit, TriggerEnter, CollisionEnter };
 
 // A pair touching at the end of a step, keyed by the two colliders' ids (a < b).
@@ -153,9 +177,9 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> touching;
     std::vector<Pair> found;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<Dispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<Solver> solver;
     // Simulated bodies only. Bullet walks every object of a dynamics world several times per step,
     // so static colliders are kept out of it: their objects live in the shared broadphase alone,
     // where pairs, contacts and ray casts see them.
@@ -227,9 +251,12 @@ void EnsureContext(PhysicsWorld::Impl& im, PhysicsWorld* self, Vector3 gravity) 
     pools.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
     pools.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
     im.config = std::make_unique<btDefaultCollisionConfiguration>(pools);
-    im.dispatcher = std::make_unique<btCollisionDispatcher>(im.config.get());
+    im.dispatcher = std::make_unique<Dispatcher>(im.config.get());
+    im.dispatcher->Reserve(kManifoldPool);
     im.broadphase = std::make_unique<btDbvtBroadphase>();
-    im.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    for (btDbvt& tree : im.broadphase->m_sets) tree.m_stkStack.reserve(btDbvt::DOUBLE_STACKSIZE);
+    im.solver = std::make_unique<Solver>();
+    im.solver->Reserve(kReservedBodies, kReservedContacts);
     im.dynamics = std::make_unique<btDiscreteDynamicsWorld>(im.dispatcher.get(), im.broadphase.get(), im.solver.get(),
                                                             im.config.get());
     im.dynamics->setGravity(ToBt(gravity));
@@ -242,7 +269,10 @@ void EnsureContext(PhysicsWorld::Impl& im, PhysicsWorld* self, Vector3 gravity) 
     static bool listening = false;
     if (!listening) {
         listening = true;
-        SceneManager::sceneLoaded().Connect([self](Scene*, LoadSceneMode) { self->CommitStatics(); });
+        SceneManager::sceneLoaded().Connect([self](Scene*, LoadSceneMode) {
+            self->CommitStatics();
+            self->PrepareContacts();
+        });
     }
 }
 
@@ -590,6 +620,10 @@ void PhysicsWorld::set_gravity(Vector3 g) {
 
 size_t PhysicsWorld::colliderCount() const { return impl_->records.size(); }
 
+size_t PhysicsWorld::manifoldCount() const {
+    return impl_->dispatcher ? static_cast<size_t>(impl_->dispatcher->getNumManifolds()) : 0;
+}
+
 // ---- the step ----
 
 namespace {
@@ -782,6 +816,26 @@ void InsertStatics(PhysicsWorld::Impl& im) {
 }
 
 }  // namespace
+
+void PhysicsWorld::PrepareContacts() {
+    Impl& im = *impl_;
+    if (!im.dynamics) return;
+    // What the first step's collision pass does first for a pair it has not met: the pair's
+    // algorithm and its contact manifold, for the pairs it will process (a body awake on one side),
+    // in the pair cache's order, which is the order that pass walks. The manifolds stay empty: the
+    // step finds the contacts, so it computes what it would have computed.
+    btBroadphasePairArray& pairs = im.broadphase->getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        btBroadphasePair& pair = pairs[i];
+        if (pair.m_algorithm) continue;
+        auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (!im.dispatcher->needsCollision(a, b)) continue;
+        const btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);
+        const btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
+        pair.m_algorithm = im.dispatcher->findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    }
+}
 
 void PhysicsWorld::CommitStatics() {
     Impl& im = *impl_;
