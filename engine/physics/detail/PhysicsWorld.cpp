@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <typeinfo>
+#include <utility>
 
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
@@ -143,14 +145,29 @@ struct Event {
     Vector3 relativeVelocity{};          // b's velocity minus a's
 };
 
+// Whether a component is a behaviour, by its class: a dynamic_cast per component per callback cost
+// more than the rest of a step in which the line lands on a few boxes. Classes are few; the answer is
+// kept per class.
+MonoBehaviour* AsBehaviour(Component* c) {
+    static std::vector<std::pair<const std::type_info*, bool>> known;
+    const std::type_info* type = &typeid(*c);
+    for (const auto& [t, isBehaviour] : known)
+        if (t == type) return isBehaviour ? static_cast<MonoBehaviour*>(c) : nullptr;
+    auto* mb = dynamic_cast<MonoBehaviour*>(c);
+    known.emplace_back(type, mb != nullptr);
+    return mb;
+}
+
 // Calls the callback on every enabled behaviour of `self`'s object. An earlier callback of the same
 // step may have destroyed either collider: a destroyed receiver gets nothing, a destroyed `other`
-// is still passed (it is freed at the end of the frame; IsDestroyed tells).
-void Deliver(Collider* self, Collider* other, EventKind kind, const Collision* collision) {
+// is still passed (it is freed at the end of the frame; IsDestroyed tells). `targets` is scratch
+// space, the behaviours as they were before the first call.
+void Deliver(Collider* self, Collider* other, EventKind kind, const Collision* collision,
+             std::vector<Ref<MonoBehaviour>>& targets) {
     if (self->IsDestroyed()) return;
-    std::vector<Ref<MonoBehaviour>> targets;
+    targets.clear();
     for (auto& c : self->gameObject()->components())
-        if (auto* mb = dynamic_cast<MonoBehaviour*>(c.get()); mb && !mb->IsDestroyed()) targets.emplace_back(mb);
+        if (MonoBehaviour* mb = AsBehaviour(c.get()); mb && !mb->IsDestroyed()) targets.emplace_back(mb);
     for (auto& ref : targets) {
         MonoBehaviour* mb = ref.get();
         if (!mb || !mb->isActiveAndEnabled()) continue;
@@ -160,6 +177,7 @@ void Deliver(Collider* self, Collider* other, EventKind kind, const Collision* c
         case EventKind::CollisionEnter: mb->OnCollisionEnter(*collision); break;
         }
     }
+    targets.clear();
 }
 
 }  // namespace
@@ -868,11 +886,12 @@ void PhysicsWorld::SyncTransforms() {
 
 namespace {
 
-void DispatchEvents(const std::vector<Event>& events) {
-    for (const Event& e : events) {
+void DispatchEvents(std::vector<Event>& events) {
+    std::vector<Ref<MonoBehaviour>> targets;
+    for (Event& e : events) {
         if (e.kind != EventKind::CollisionEnter) {
-            Deliver(e.a, e.b, e.kind, nullptr);
-            Deliver(e.b, e.a, e.kind, nullptr);
+            Deliver(e.a, e.b, e.kind, nullptr, targets);
+            Deliver(e.b, e.a, e.kind, nullptr, targets);
             continue;
         }
         Collision forA;
@@ -880,17 +899,17 @@ void DispatchEvents(const std::vector<Event>& events) {
         forA.rigidbody = e.b->attachedRigidbody();
         forA.relativeVelocity = e.relativeVelocity;
         forA.contacts = e.contacts;
-        Deliver(e.a, e.b, e.kind, &forA);
+        Deliver(e.a, e.b, e.kind, &forA, targets);
         Collision forB;
         forB.collider = e.a;
         forB.rigidbody = e.a->attachedRigidbody();
         forB.relativeVelocity = -e.relativeVelocity;
-        forB.contacts = e.contacts;
+        forB.contacts = std::move(e.contacts);  // the event's last reader
         for (ContactPoint& cp : forB.contacts) {
             cp.normal = -cp.normal;
             std::swap(cp.thisCollider, cp.otherCollider);
         }
-        Deliver(e.b, e.a, e.kind, &forB);
+        Deliver(e.b, e.a, e.kind, &forB, targets);
     }
 }
 
