@@ -123,6 +123,66 @@ public:
     void Reserve(int manifolds) { m_manifoldsPtr.reserve(manifolds); }
 };
 
+// A private world of one box resting on another, stepped at the end of a load. A level's load
+// reads and writes far more than the caches hold, and pushes Bullet's step code out of them: the
+// first two steps after it then spend most of their time fetching that code (broadphase update,
+// pair dispatch, contact generation, the solver) while the line first meets the floor. Stepping this
+// world runs the same code beforehand. It shares nothing with the real world (its own pools,
+// broadphase, solver and bodies), so no result of the real world changes.
+class RehearsalWorld {
+public:
+    RehearsalWorld()
+        : config_(SmallPools()),
+          dispatcher_(&config_),
+          world_(&dispatcher_, &broadphase_, &solver_, &config_),
+          floorShape_(btVector3(2, 0.5f, 2)),
+          boxShape_(btVector3(0.5f, 0.5f, 0.5f)),
+          floor_(0, nullptr, &floorShape_),
+          box_(1, nullptr, &boxShape_, Inertia(boxShape_)) {
+        floor_.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+        world_.addRigidBody(&floor_);
+        world_.addRigidBody(&box_);
+    }
+    ~RehearsalWorld() {
+        world_.removeRigidBody(&box_);
+        world_.removeRigidBody(&floor_);
+    }
+
+    // Drops the box onto the floor from just above it: the first step finds the pair, the second
+    // the contacts and solves them.
+    void Run(float dt) {
+        const btTransform start(btQuaternion::getIdentity(), btVector3(0, 0.501f, 0));
+        box_.setWorldTransform(start);
+        box_.setInterpolationWorldTransform(start);
+        box_.setLinearVelocity(btVector3(0, 0, 0));
+        box_.setAngularVelocity(btVector3(0, 0, 0));
+        box_.activate(true);
+        world_.updateSingleAabb(&box_);
+        for (int i = 0; i < 3; ++i) world_.stepSimulation(dt, 0);
+    }
+
+private:
+    static btDefaultCollisionConstructionInfo SmallPools() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 4;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 4;
+        return info;
+    }
+    static btVector3 Inertia(const btBoxShape& shape) {
+        btVector3 inertia(0, 0, 0);
+        shape.calculateLocalInertia(1, inertia);
+        return inertia;
+    }
+
+    btDefaultCollisionConfiguration config_;
+    btCollisionDispatcher dispatcher_;
+    btDbvtBroadphase broadphase_;
+    btSequentialImpulseConstraintSolver solver_;
+    btDiscreteDynamicsWorld world_;
+    btBoxShape floorShape_, boxShape_;
+    btRigidBody floor_, box_;
+};
+
 enum class EventKind : uint8_t { TriggerExit, TriggerEnter, CollisionEnter };
 
 // A pair touching at the end of a step, keyed by the two colliders' ids (a < b).
@@ -202,6 +262,7 @@ struct PhysicsWorld::Impl {
     // so static colliders are kept out of it: their objects live in the shared broadphase alone,
     // where pairs, contacts and ray casts see them.
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    std::unique_ptr<RehearsalWorld> rehearsal;  // made with the first load that has bodies
 
     ~Impl() { Teardown(); }
 
@@ -853,6 +914,9 @@ void PhysicsWorld::PrepareContacts() {
         const btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
         pair.m_algorithm = im.dispatcher->findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
     }
+    if (im.moving.empty()) return;
+    if (!im.rehearsal) im.rehearsal = std::make_unique<RehearsalWorld>();
+    im.rehearsal->Run(Time::fixedDeltaTime());
 }
 
 void PhysicsWorld::CommitStatics() {
