@@ -101,7 +101,7 @@ size_t onWrite(char* data, size_t size, size_t count, void* user) {
         publishHeadersLocked(t, code);
     }
     if (t.queuedBytes > 0 && t.queuedBytes + n > t.queueLimit) {
-        // libcurl keeps this piece and offers it again after curl_->easy_pause(CURLPAUSE_CONT).
+        // libcurl keeps this piece and offers it again after curl_easy_pause(CURLPAUSE_CONT).
         t.paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
