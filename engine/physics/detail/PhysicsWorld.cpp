@@ -263,10 +263,26 @@ struct PhysicsWorld::Impl {
     // where pairs, contacts and ray casts see them.
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
     std::unique_ptr<RehearsalWorld> rehearsal;  // made with the first load that has bodies
+    // The pairs PrepareContacts gave their algorithms, in that order, until the next step uses them.
+    std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> prepared;
 
     ~Impl() { Teardown(); }
 
+    // The prepared algorithms match what the first step would make only while the pairs stay as
+    // the load left them: before anything changes them (a body built, removed, moved or teleported,
+    // statics added), they are freed again, newest first, which leaves Bullet's manifold list as it
+    // was before, and the step makes them itself.
+    void DropPrepared() {
+        if (prepared.empty()) return;
+        btOverlappingPairCache* cache = broadphase->getOverlappingPairCache();
+        for (auto it = prepared.rbegin(); it != prepared.rend(); ++it)
+            if (btBroadphasePair* pair = cache->findPair(it->first, it->second); pair && pair->m_algorithm)
+                cache->cleanOverlappingPair(*pair, dispatcher.get());
+        prepared.clear();
+    }
+
     void Teardown() {
+        prepared.clear();
         // The dynamics world takes its bodies' broadphase entries (and their pairs) with it; static
         // entries are not in any world, and the broadphase frees only its tree nodes.
         dynamics.reset();
@@ -405,6 +421,7 @@ struct PhysicsAccess {
     }
 
     static void Build(Impl& im, BodyRecord& r, Vector3 gravity) {
+        im.DropPrepared();
         Collider* c = r.collider;
         const Vector3 scale = r.transform->lossyScale();
         const ColliderShape desc = c->Shape();
@@ -473,6 +490,7 @@ struct PhysicsAccess {
 
     static void Unbuild(Impl& im, BodyRecord& r) {
         if (!r.object) return;
+        im.DropPrepared();
         if (btRigidBody* body = r.body()) {
             if (r.rb) {
                 if (r.kind == BodyKind::Dynamic) {
@@ -524,9 +542,10 @@ struct PhysicsAccess {
         body->activate();
     }
 
-    static void ApplyMove(BodyRecord& r) {
+    static void ApplyMove(Impl& im, BodyRecord& r) {
         Rigidbody* rb = r.rb;
         if (!rb->movePosition_ && !rb->moveRotation_) return;
+        im.DropPrepared();
         btRigidBody* body = r.body();
         btTransform pose = body->getWorldTransform();
         const Quaternion rot = rb->moveRotation_ ? rb->moveRotation_->normalized() : FromBt(pose.getRotation());
@@ -712,6 +731,7 @@ void Teleport(PhysicsWorld::Impl& im, BodyRecord& r) {
     // A change that lands where the body already is (a new object's first step, a re-parenting
     // that keeps the world pose) costs nothing.
     if (pose.getOrigin() == r.lastOrigin && pose.getRotation() == r.lastRotation) return;
+    im.DropPrepared();
     RememberPose(r, pose);
     if (r.kind == BodyKind::Static) {
         r.object->setWorldTransform(pose);
@@ -826,6 +846,7 @@ void TakeLeaves(btDbvtNode* root, std::vector<Leaf>& out) {
 // one pass; a smaller one is inserted in a scrambled order, since neighbours inserted one after the
 // other stack up into a chain.
 void InsertStatics(PhysicsWorld::Impl& im) {
+    im.DropPrepared();
     btDbvtBroadphase& bp = *im.broadphase;
     btDbvt& tree = bp.m_sets[1];
     const size_t count = im.pendingStatics.size();
@@ -903,6 +924,7 @@ void PhysicsWorld::PrepareContacts() {
     // algorithm and its contact manifold, for the pairs it will process (a body awake on one side),
     // in the pair cache's order, which is the order that pass walks. The manifolds stay empty: the
     // step finds the contacts, so it computes what it would have computed.
+    im.DropPrepared();
     btBroadphasePairArray& pairs = im.broadphase->getOverlappingPairCache()->getOverlappingPairArray();
     for (int i = 0; i < pairs.size(); ++i) {
         btBroadphasePair& pair = pairs[i];
@@ -913,6 +935,7 @@ void PhysicsWorld::PrepareContacts() {
         const btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);
         const btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
         pair.m_algorithm = im.dispatcher->findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+        if (pair.m_algorithm) im.prepared.emplace_back(pair.m_pProxy0, pair.m_pProxy1);
     }
     if (im.moving.empty()) return;
     if (!im.rehearsal) im.rehearsal = std::make_unique<RehearsalWorld>();
@@ -985,12 +1008,13 @@ void PhysicsWorld::FixedStep(float dt) {
 
     SyncTransforms();
     for (BodyRecord* r : im.moving) {
-        PhysicsAccess::ApplyMove(*r);
+        PhysicsAccess::ApplyMove(im, *r);
         r->preStepVelocity = r->body()->getLinearVelocity();
     }
 
     // One step of exactly dt: no sub-steps, no interpolation.
     im.dynamics->stepSimulation(dt, 0);
+    im.prepared.clear();  // taken over by the step
 
     for (BodyRecord* r : im.moving) {
         if (r->kind == BodyKind::Dynamic ? r->body()->isActive() : r->movedKinematic) WriteBack(*r);

@@ -683,20 +683,46 @@ std::vector<float> Trace(int frames) {
 }
 
 // A loaded level's pairs get their contact manifolds with the load, before the first step; the
-// steps then compute exactly what they compute for the same objects made without a load.
+// steps then compute exactly what they compute for the same objects made without a load, also when
+// something changes the pairs between the load and the first step.
 TEST_F(PhysicsTest, ContactsPreparedByALoadChangeNoStep) {
-    SceneManager::SetSceneSource(std::make_shared<HeapSource>());
-    ASSERT_NE(SceneManager::LoadScene("Heap"), nullptr);
-    EXPECT_GE(detail::PhysicsWorld::Instance().manifoldCount(), 6u) << "made with the load";
-    const std::vector<float> loaded = Trace(150);
+    struct Case {
+        const char* name;
+        void (*between)();  // runs after the objects are made, before the first step
+    };
+    const Case cases[] = {
+        {"nothing in between", [] {}},
+        {"the line teleported along the floor",
+         [] {
+             GameObject::Find("Line")->transform()->set_position({-1, 0.5f, 4.5f});
+         }},
+        {"a body's collider removed",
+         [] { Object::Destroy(GameObject::Find("Tipping")->GetComponent<BoxCollider>()); }},
+        {"a box added under the ball",
+         [] {
+             Box("Step", {-1.5f, 0.2f, 4});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::Instance().Reset();
+        SceneManager::SetSceneSource(std::make_shared<HeapSource>());
+        ASSERT_NE(SceneManager::LoadScene("Heap"), nullptr);
+        EXPECT_GE(detail::PhysicsWorld::Instance().manifoldCount(), 6u) << "made with the load";
+        c.between();
+        const std::vector<float> loaded = Trace(150);
 
-    Engine::Instance().Reset();
-    Heap();
-    EXPECT_EQ(detail::PhysicsWorld::Instance().manifoldCount(), 0u) << "made by the first step";
-    const std::vector<float> built = Trace(150);
-    ASSERT_EQ(loaded.size(), built.size());
-    for (size_t i = 0; i < loaded.size(); ++i)
-        ASSERT_EQ(std::bit_cast<uint32_t>(loaded[i]), std::bit_cast<uint32_t>(built[i])) << "value " << i;
+        // The same objects, their static colliders taken in as a load takes them in, but no load.
+        Engine::Instance().Reset();
+        Heap();
+        detail::PhysicsWorld::Instance().CommitStatics();
+        EXPECT_EQ(detail::PhysicsWorld::Instance().manifoldCount(), 0u) << "made by the first step";
+        c.between();
+        const std::vector<float> built = Trace(150);
+        ASSERT_EQ(loaded.size(), built.size());
+        for (size_t i = 0; i < loaded.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(loaded[i]), std::bit_cast<uint32_t>(built[i])) << "value " << i;
+    }
 }
 
 TEST_F(PhysicsTest, ResetClearsTheWorld) {
