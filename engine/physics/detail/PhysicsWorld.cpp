@@ -205,9 +205,9 @@ struct Event {
     Vector3 relativeVelocity{};          // b's velocity minus a's
 };
 
-// Whether a component is a behaviour, by its class: a dynamic_cast per component per callback cost
-// more than the rest of a step in which the line lands on a few boxes. Classes are few; the answer is
-// kept per class.
+// Whether a component is a behaviour, by its class: a dynamic_cast per component per callback took a
+// sixth of the step in which the line lands on a few boxes. Classes are few; the answer is kept per
+// class (main thread only, as is all of physics).
 MonoBehaviour* AsBehaviour(Component* c) {
     static std::vector<std::pair<const std::type_info*, bool>> known;
     const std::type_info* type = &typeid(*c);
