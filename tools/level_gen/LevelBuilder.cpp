@@ -1315,7 +1315,8 @@ private:
         // Kinematic until the run starts; turned only by code.
         AddComponent(line,
                      e_.Engine("Rigidbody", Json{{"isKinematic", true}, {"useGravity", true}, {"constraints", 112}}));
-        e_.AddVisual(line, Shape::Cube, kLineColour);
+        const std::string colour = c_.lineColour.empty() ? kLineColour : c_.lineColour;
+        e_.AddVisual(line, Shape::Cube, colour);
         Json f = Json::object();
         f["mainObjects.Tail"] = Json{{"template", TemplatePaths::kTail}};
         f["mainObjects.Tail2"] = Json{{"template", TemplatePaths::kTail2}};
@@ -1329,7 +1330,7 @@ private:
             textures.push_back(ref);
         }
         if (!textures.is_null()) f["mainObjects.TailTexture"] = textures;
-        f["mainObjects.TailColor"] = kLineColour;
+        f["mainObjects.TailColor"] = colour;
         f["mainObjects.LandEffect"] = Json{{"template", TemplatePaths::kLandEffect}};
         f["mainObjects.Forward"] = ToJson({0, 0, 0});
         f["mainObjects.TurnForward1"] = ToJson({0, 90, 0});
@@ -1416,6 +1417,7 @@ private:
         s["musicLength"] = c_.musicLength;
         s["speed"] = c_.speed;
         s["unitsPerSecond"] = speed_;
+        s["floorWidth"] = width_;
         Json taps = Json::array();
         for (double t : c_.turns) taps.push_back(Round(t));
         s["taps"] = taps;
