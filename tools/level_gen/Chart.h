@@ -2,7 +2,7 @@
 // A level chart: the text a level is written in, read into a plain description for the builder.
 //
 //   # a comment: '#' and a space, to the end of the line; one directive per line
-//   level Minuet                       the scene's name (the level's song name)
+//   level Minuet                       the scene's name (the level's song name; it may hold spaces)
 //   music Audios/Minuet 74.6           the music clip's resource path and its length in seconds;
 //                                      the run must end before the music does
 //   tempo 156                          beats per minute, and beats per bar, for the times below;
