@@ -1104,7 +1104,7 @@ private:
             AddChild(scenery_, std::move(palm));
         } else if (e.kind == "crag") {
             // A volcanic crag: stacked dark blocks tapering to a glowing vent, with embers flying up.
-            Json crag = Object("Crag", place->pos, {0, place->yaw + 20, 0}, {1.5, 1.5, 1.5});
+            Json crag = Object("Crag", place->pos, {0, place->yaw + 20, 0}, {1.2, 1.2, 1.2});
             const std::string glow = e.Get("colour", "#FF6A1A");
             AddChild(crag, Pieces(Shape::Cube, "Base", {0, 0.6, 0}, {2.4, 1.4, 2.2}, "#3A2626", {0, 0, 4}));
             AddChild(crag, Pieces(Shape::Cube, "Middle", {0.1, 1.8, -0.1}, {1.7, 1.2, 1.6}, "#4A2E2A", {0, 25, -5}));
@@ -1125,7 +1125,7 @@ private:
                                                                   {"rateOverTime", 10.0},
                                                                   {"burstCount", 0}}));
             AddChild(crag, std::move(embers));
-            Footprint("crag", *place, 2.4, 2.4, e.line);
+            Footprint("crag", *place, 2.0, 2.0, e.line);
             AddChild(scenery_, std::move(crag));
         } else {
             return Fail(e.line, "unknown decor kind '" + e.kind + "'");
