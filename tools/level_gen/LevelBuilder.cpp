@@ -1154,6 +1154,68 @@ private:
             AddChild(pine, Pieces(Shape::Cube, "Snow", {0, 3.95, 0}, {0.3, 0.3, 0.3}, "#F4F8FB", kCornerUp));
             Footprint("pine", *place, 1.0 * s, 1.0 * s, e.line);
             AddChild(scenery_, std::move(pine));
+        } else if (e.kind == "bentTree") {
+            // A tree bowed by the wind that blows against the line: the trunk leans back along the
+            // path in two pieces and the crown streams out behind it, thinning into tufts.
+            Json tree = Object("BentTree", place->pos, {0, place->yaw, 0}, {1.6, 1.6, 1.6});
+            const std::string leaves = e.Get("colour", "#5E7F5A");
+            AddChild(tree, Pieces(Shape::Cylinder, "Trunk", {0, 0.7, -0.15}, {0.3, 0.75, 0.3}, "#5B4636", {-12, 0, 0}));
+            AddChild(tree,
+                     Pieces(Shape::Cylinder, "Bough", {0, 1.9, -0.55}, {0.22, 0.65, 0.22}, "#5B4636", {-38, 0, 0}));
+            AddChild(tree, pulsing(Pieces(Shape::Sphere, "Crown", {0, 2.5, -1.1}, {1.4, 1.1, 1.9}, leaves), 0.2));
+            AddChild(tree, pulsing(Pieces(Shape::Sphere, "Tuft", {0.2, 2.35, -2.1}, {0.8, 0.6, 1.1}, leaves), 0.2));
+            AddChild(tree, pulsing(Pieces(Shape::Sphere, "Wisp", {-0.1, 2.2, -2.8}, {0.5, 0.35, 0.6}, leaves), 0.2));
+            Footprint("bent tree", *place, 1.6, 5.2, e.line);
+            AddChild(scenery_, std::move(tree));
+        } else if (e.kind == "palm") {
+            // A palm: a curved trunk of rings leaning out, a fan of fronds drooping from the top and
+            // coconuts under them.
+            Json palm = Object("Palm", place->pos, {0, place->yaw, 0});
+            const std::string fronds = e.Get("colour", "#3FA45B");
+            for (int i = 0; i < 6; ++i) {
+                const double k = i / 5.0;
+                AddChild(palm, Pieces(Shape::Cylinder, "Ring" + std::to_string(i), {0.9 * k * k, 0.35 + 0.75 * i, 0},
+                                      {0.42 - 0.04 * i, 0.4, 0.42 - 0.04 * i}, i % 2 ? "#B08457" : "#9A7048",
+                                      {0, 0, -14 * k}));
+            }
+            const Vec3 top{0.95, 4.3, 0};
+            for (int i = 0; i < 6; ++i) {
+                Json frond = Object("Frond" + std::to_string(i), top, {0, i * 60.0, 0});
+                AddChild(frond, Pieces(Shape::Cube, "Leaf", {0, -0.25, 1.1}, {0.55, 0.08, 2.2}, fronds, {22, 0, 0}));
+                AddChild(palm, std::move(frond));
+            }
+            for (int i = 0; i < 3; ++i)
+                AddChild(palm, Pieces(Shape::Sphere, "Coconut" + std::to_string(i),
+                                      {top.x + 0.25 * std::cos(i * 2.1), top.y - 0.3, 0.25 * std::sin(i * 2.1)},
+                                      {0.3, 0.3, 0.3}, "#6B4A2B"));
+            if (*pulse > 0) AddComponent(palm, Pulse(*pulse, 0.15));
+            Footprint("palm", *place, 2.4, 2.4, e.line);
+            AddChild(scenery_, std::move(palm));
+        } else if (e.kind == "crag") {
+            // A volcanic crag: stacked dark blocks tapering to a glowing vent, with embers flying up.
+            Json crag = Object("Crag", place->pos, {0, place->yaw + 20, 0}, {1.2, 1.2, 1.2});
+            const std::string glow = e.Get("colour", "#FF6A1A");
+            AddChild(crag, Pieces(Shape::Cube, "Base", {0, 0.6, 0}, {2.4, 1.4, 2.2}, "#3A2626", {0, 0, 4}));
+            AddChild(crag, Pieces(Shape::Cube, "Middle", {0.1, 1.8, -0.1}, {1.7, 1.2, 1.6}, "#4A2E2A", {0, 25, -5}));
+            AddChild(crag, Pieces(Shape::Cube, "Peak", {0.15, 2.8, 0}, {1.0, 1.0, 1.0}, "#5A3430", {0, 50, 6}));
+            AddChild(crag,
+                     Pieces(Shape::Cube, "Seam", {0.02, 1.2, 0.0}, {2.45, 0.12, 0.4}, glow, {0, 0, 4}));  // a lava seam
+            Json vent = Pieces(Shape::Sphere, "Vent", {0.15, 3.35, 0}, {0.7, 0.35, 0.7}, glow);
+            AddComponent(vent, Pulse(*pulse > 0 ? *pulse : 0.25, 0.6));
+            AddChild(crag, std::move(vent));
+            Json embers = Object("Embers", {0.15, 3.5, 0});
+            AddComponent(embers, e_.Engine("ParticleSystem", Json{{"loop", true},
+                                                                  {"duration", 1.0},
+                                                                  {"startLifetime", 1.2},
+                                                                  {"startSpeed", 2.5},
+                                                                  {"startSize", 0.18},
+                                                                  {"startColor", glow},
+                                                                  {"playOnAwake", true},
+                                                                  {"rateOverTime", 10.0},
+                                                                  {"burstCount", 0}}));
+            AddChild(crag, std::move(embers));
+            Footprint("crag", *place, 2.0, 2.0, e.line);
+            AddChild(scenery_, std::move(crag));
         } else {
             return Fail(e.line, "unknown decor kind '" + e.kind + "'");
         }
