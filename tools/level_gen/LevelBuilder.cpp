@@ -1065,6 +1065,25 @@ private:
             if (*pulse > 0) AddComponent(column, Pulse(*pulse, 0.2));
             Footprint("column", *place, 1.0, 1.0, e.line);
             AddChild(scenery_, std::move(column));
+        } else if (e.kind == "blossom") {
+            // A tree in flower: a slender trunk forking under a crown of pink clusters, with a few
+            // petals fallen round its foot.
+            const std::string bloom = e.Get("colour", "#F9B8CF");
+            Json tree = Object("Blossom", place->pos, {0, place->yaw, 0});
+            AddChild(tree, Pieces(Shape::Cylinder, "Trunk", {0, 0.9, 0}, {0.3, 0.9, 0.3}, "#7A4E3A"));
+            AddChild(tree, Pieces(Shape::Cylinder, "Fork", {0.35, 2.0, 0}, {0.18, 0.5, 0.18}, "#7A4E3A", {0, 0, -30}));
+            const Vec3 clusters[] = {{0, 2.6, 0}, {0.9, 2.3, 0.3}, {-0.8, 2.2, -0.2}, {0.2, 3.2, -0.4}};
+            const double sizes[] = {1.7, 1.2, 1.1, 1.0};
+            for (size_t i = 0; i < std::size(clusters); ++i)
+                AddChild(tree, pulsing(Pieces(Shape::Sphere, "Bloom" + std::to_string(i), clusters[i],
+                                              {sizes[i], sizes[i] * 0.85, sizes[i]}, i % 2 ? "#FFD6E4" : bloom),
+                                       0.3));
+            const Vec3 petals[] = {{0.9, 0.03, 0.6}, {-0.7, 0.03, 0.9}, {0.4, 0.03, -0.9}};
+            for (size_t i = 0; i < std::size(petals); ++i)
+                AddChild(tree, Pieces(Shape::Cylinder, "Petal" + std::to_string(i), petals[i], {0.35, 0.02, 0.35},
+                                      "#FFD6E4"));
+            Footprint("blossom", *place, 1.3, 1.3, e.line);
+            AddChild(scenery_, std::move(tree));
         } else {
             return Fail(e.line, "unknown decor kind '" + e.kind + "'");
         }
