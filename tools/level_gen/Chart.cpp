@@ -214,11 +214,14 @@ private:
     bool Directive(const std::vector<std::string>& w) {
         const std::string& d = w[0];
         if (d == "level") {
-            if (w.size() != 2) return Error("level takes one name");
-            // The name is that of the files written for the level.
-            if (auto why = UnsafePath(w[1]); why || w[1].find('/') != std::string::npos)
-                return Error("the level name '" + w[1] + "' is not a plain file name");
-            chart_.level = w[1];
+            if (w.size() < 2) return Error("level takes a name");
+            // The name is that of the files written for the level; it may hold single spaces
+            // ("Love Story").
+            std::string name = w[1];
+            for (size_t i = 2; i < w.size(); ++i) name += " " + w[i];
+            if (auto why = UnsafePath(name); why || name.find('/') != std::string::npos)
+                return Error("the level name '" + name + "' is not a plain file name");
+            chart_.level = name;
             chart_.levelLine = line_;
             return true;
         }

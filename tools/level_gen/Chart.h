@@ -2,7 +2,7 @@
 // A level chart: the text a level is written in, read into a plain description for the builder.
 //
 //   # a comment: '#' and a space, to the end of the line; one directive per line
-//   level Minuet                       the scene's name (the level's song name)
+//   level Minuet                       the scene's name (the level's song name; it may hold spaces)
 //   music Audios/Minuet 74.6           the music clip's resource path and its length in seconds;
 //                                      the run must end before the music does
 //   tempo 156                          beats per minute, and beats per bar, for the times below;
@@ -31,9 +31,9 @@
 //   prop <kind> <time> key=value       a level prop (Bounce, CloudProps, FlightProps, ChangColor,
 //                                      TailColor, TileCube, LineAnimation)
 //   lens <kind> <time> key=value       a camera lens volume (base, surround, exposure, fog, shake)
-//   decor <kind> <time> key=value      scenery (tree, rock, lantern, column, blossom); pulse=<0..1>
-//                                      makes it swell and brighten with the beat (a lantern always
-//                                      does)
+//   decor <kind> <time> key=value      scenery (tree, rock, lantern, column, blossom, heart, train:
+//                                      the first train is "train1"); pulse=<0..1> makes it swell and
+//                                      brighten with the beat (a lantern and a heart always do)
 //
 // A time is "bar:beat" (both counted from 1; the beat may be fractional: 5:2.5), a beat count
 // from the start ("12", "12.5"), or seconds with an "s" ("20.75s"). The run clock and the music

@@ -1084,6 +1084,51 @@ private:
                                       "#FFD6E4"));
             Footprint("blossom", *place, 1.3, 1.3, e.line);
             AddChild(scenery_, std::move(tree));
+        } else if (e.kind == "heart") {
+            // A heart on a slender post, turned to face the camera's usual diagonal: two lobes and a
+            // point (a cube on its corner), beating with the music.
+            const std::string colour = e.Get("colour", "#F2728C");
+            Json post = Object("HeartPost", place->pos);
+            AddChild(post, Pieces(Shape::Cylinder, "Post", {0, 0.8, 0}, {0.12, 0.8, 0.12}, "#E8D8DC"));
+            Json heart = Object("Heart", {0, 2.3, 0}, {0, 45, 0});
+            AddComponent(heart, Pulse(*pulse > 0 ? *pulse : 0.12, 0.35, 0, 1, 0.3));
+            AddChild(heart, Pieces(Shape::Sphere, "LobeL", {-0.34, 0.22, 0}, {0.78, 0.78, 0.5}, colour));
+            AddChild(heart, Pieces(Shape::Sphere, "LobeR", {0.34, 0.22, 0}, {0.78, 0.78, 0.5}, colour));
+            AddChild(heart, Pieces(Shape::Cube, "Point", {0, -0.12, 0}, {0.8, 0.8, 0.42}, colour, {0, 0, 45}));
+            AddChild(post, std::move(heart));
+            Footprint("heart", *place, 0.7, 0.7, e.line);
+            AddChild(scenery_, std::move(post));
+        } else if (e.kind == "train") {
+            // A little train on its rails beside the path, lengthwise along it: the locomotive
+            // ahead of two carriages, its smoke puffing with the beat. The first one is "train1",
+            // the object a revive sets to its animation state of the same name.
+            const std::string colour = e.Get("colour", "#3F5A8C");
+            const bool first = !hasTrain_;
+            hasTrain_ = true;
+            Json train = Object(first ? "train1" : "Train", place->pos, {0, place->yaw, 0});
+            AddComponent(train, Animator({"Idle", "train1"}));
+            for (int side = -1; side <= 1; side += 2)
+                AddChild(train, Pieces(Shape::Cube, side < 0 ? "RailL" : "RailR", {side * 0.45, 0.05, 0},
+                                       {0.08, 0.1, 12.0}, "#8A8A96"));
+            for (int i = 0; i < 9; ++i)
+                AddChild(train, Pieces(Shape::Cube, "Sleeper" + std::to_string(i), {0, 0.02, -5.6 + 1.4 * i},
+                                       {1.3, 0.05, 0.3}, "#6B5148"));
+            // Locomotive at the front (local +Z), carriages behind.
+            AddChild(train, Pieces(Shape::Cube, "Cab", {0, 0.85, 2.2}, {1.1, 1.3, 1.2}, colour));
+            AddChild(train, Pieces(Shape::Cylinder, "Boiler", {0, 0.7, 3.6}, {0.9, 0.8, 0.9}, colour, {90, 0, 0}));
+            AddChild(train, Pieces(Shape::Cylinder, "Chimney", {0, 1.45, 4.2}, {0.3, 0.3, 0.3}, "#2B2B36"));
+            Json smoke = Pieces(Shape::Sphere, "Smoke", {0, 2.1, 4.2}, {0.6, 0.5, 0.6}, "#F3EEF2");
+            AddComponent(smoke, Pulse(0.35, 0.2, 0, 1, 0.35));
+            AddChild(train, std::move(smoke));
+            for (int c = 0; c < 2; ++c) {
+                const double z = 0.2 - 2.2 * c;
+                AddChild(train, Pieces(Shape::Cube, "Carriage" + std::to_string(c), {0, 0.8, z - 0.9}, {1.0, 1.1, 1.9},
+                                       c ? "#F4B6C2" : "#E98FA6"));
+                AddChild(train, Pieces(Shape::Cube, "Windows" + std::to_string(c), {0, 0.95, z - 0.9}, {1.04, 0.3, 1.5},
+                                       "#FFE8A8"));
+            }
+            Footprint("train", *place, 0.8, 6.2, e.line);
+            AddChild(scenery_, std::move(train));
         } else {
             return Fail(e.line, "unknown decor kind '" + e.kind + "'");
         }
@@ -1419,6 +1464,7 @@ private:
     Vec3 line2Shift_;
     Json turnSummary_ = Json::array(), checkpointSummary_ = Json::array(), jumpSummary_ = Json::array();
     int diamonds_ = 0, crowns_ = 0;
+    bool hasTrain_ = false;
     std::set<std::string> triggerKinds_, propKinds_, lensKinds_;
 };
 
