@@ -31,7 +31,7 @@ struct Level {
     const char* name;
     int diamonds;
 };
-const Level kLevels[] = {{"Spring", 5}, {"Love Story", 5}};
+const Level kLevels[] = {{"Spring", 5}, {"Love Story", 5}, {"Christmas", 5}};
 
 nlohmann::json Summary(const std::string& level) {
     std::ifstream in(CADENZO_BUILD_DIR "/resources/Levels/" + level + ".level.json");

@@ -32,8 +32,9 @@
 //                                      TailColor, TileCube, LineAnimation)
 //   lens <kind> <time> key=value       a camera lens volume (base, surround, exposure, fog, shake)
 //   decor <kind> <time> key=value      scenery (tree, rock, lantern, column, blossom, heart, train:
-//                                      the first train is "train1"); pulse=<0..1> makes it swell and
-//                                      brighten with the beat (a lantern and a heart always do)
+//                                      the first train is "train1", pine, snowman, gift); pulse=<0..1>
+//                                      makes it swell and brighten with the beat (a lantern, a heart
+//                                      and a pine's star always do)
 //
 // A time is "bar:beat" (both counted from 1; the beat may be fractional: 5:2.5), a beat count
 // from the start ("12", "12.5"), or seconds with an "s" ("20.75s"). The run clock and the music

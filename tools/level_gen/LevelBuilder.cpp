@@ -1129,6 +1129,56 @@ private:
             }
             Footprint("train", *place, 0.8, 6.2, e.line);
             AddChild(scenery_, std::move(train));
+        } else if (e.kind == "pine") {
+            // A fir in the snow: tiers narrowing upwards, snow on each, a star on top that swells
+            // with the beat.
+            const std::string green = e.Get("colour", "#2F7D4F");
+            Json pine = Object("Pine", place->pos, {0, place->yaw + 45, 0});
+            AddChild(pine, Pieces(Shape::Cylinder, "Trunk", {0, 0.4, 0}, {0.35, 0.4, 0.35}, "#6B4A36"));
+            for (int i = 0; i < 4; ++i) {
+                const double w = 2.2 - 0.5 * i;
+                AddChild(pine, Pieces(Shape::Cube, "Tier" + std::to_string(i), {0, 1.0 + 0.75 * i, 0}, {w, 0.7, w},
+                                      green, {0, 22.5 * i, 0}));
+                AddChild(pine, Pieces(Shape::Cube, "Snow" + std::to_string(i), {0, 1.37 + 0.75 * i, 0},
+                                      {w * 0.8, 0.08, w * 0.8}, "#F4F8FC", {0, 22.5 * i, 0}));
+            }
+            Json star = Pieces(Shape::Sphere, "Star", {0, 4.1, 0}, {0.45, 0.45, 0.45}, "#FFD24A");
+            AddComponent(star, Pulse(*pulse > 0 ? *pulse : 0.25, 0.6));
+            AddChild(pine, std::move(star));
+            Footprint("pine", *place, 1.3, 1.3, e.line);
+            AddChild(scenery_, std::move(pine));
+        } else if (e.kind == "snowman") {
+            // Three snowballs, coal eyes and buttons, a carrot nose, a red scarf and a black hat,
+            // facing the camera's usual diagonal.
+            Json man = Object("Snowman", place->pos, {0, 225, 0});
+            AddChild(man, Pieces(Shape::Sphere, "Base", {0, 0.7, 0}, {1.5, 1.4, 1.5}, "#F7FAFD"));
+            AddChild(man, Pieces(Shape::Sphere, "Body", {0, 1.75, 0}, {1.1, 1.05, 1.1}, "#F7FAFD"));
+            AddChild(man, Pieces(Shape::Sphere, "Head", {0, 2.6, 0}, {0.78, 0.78, 0.78}, "#F7FAFD"));
+            AddChild(man, Pieces(Shape::Cylinder, "Scarf", {0, 2.2, 0}, {0.8, 0.08, 0.8}, e.Get("colour", "#D6303A")));
+            for (int side = -1; side <= 1; side += 2)
+                AddChild(man, Pieces(Shape::Sphere, side < 0 ? "EyeL" : "EyeR", {side * 0.15, 2.7, 0.34},
+                                     {0.09, 0.09, 0.09}, "#222228"));
+            for (int i = 0; i < 2; ++i)
+                AddChild(man, Pieces(Shape::Sphere, "Button" + std::to_string(i), {0, 1.6 + 0.3 * i, 0.53},
+                                     {0.1, 0.1, 0.1}, "#222228"));
+            AddChild(man, Pieces(Shape::Cylinder, "Nose", {0, 2.58, 0.48}, {0.08, 0.18, 0.08}, "#F08A24", {90, 0, 0}));
+            AddChild(man, Pieces(Shape::Cylinder, "Brim", {0, 2.95, 0}, {0.75, 0.04, 0.75}, "#222228"));
+            AddChild(man, Pieces(Shape::Cylinder, "Hat", {0, 3.2, 0}, {0.5, 0.25, 0.5}, "#222228"));
+            Footprint("snowman", *place, 1.0, 1.0, e.line);
+            AddChild(scenery_, std::move(man));
+        } else if (e.kind == "gift") {
+            // A wrapped present: a box with a ribbon each way and a bow on top.
+            const std::string paper = e.Get("colour", "#D6303A");
+            const std::string ribbon = paper == "#FFD24A" ? "#D6303A" : "#FFD24A";
+            Json gift = Object("Gift", place->pos + Vec3{0, 0.5, 0}, {0, place->yaw + 20, 0});
+            AddChild(gift, Pieces(Shape::Cube, "Box", {}, {1.1, 1.0, 1.1}, paper));
+            AddChild(gift, Pieces(Shape::Cube, "RibbonX", {}, {1.14, 1.04, 0.2}, ribbon));
+            AddChild(gift, Pieces(Shape::Cube, "RibbonZ", {}, {0.2, 1.04, 1.14}, ribbon));
+            Json bow = Pieces(Shape::Sphere, "Bow", {0, 0.6, 0}, {0.4, 0.25, 0.4}, ribbon);
+            if (*pulse > 0) AddComponent(bow, Pulse(*pulse, 0.3));
+            AddChild(gift, std::move(bow));
+            Footprint("gift", *place, 0.8, 0.8, e.line);
+            AddChild(scenery_, std::move(gift));
         } else {
             return Fail(e.line, "unknown decor kind '" + e.kind + "'");
         }
