@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -48,7 +49,17 @@ std::string LastLine(const std::string& text) {
     return last;
 }
 
-class EarlyLevelsPlayTest : public LevelTest, public testing::WithParamInterface<Level> {};
+class EarlyLevelsPlayTest : public LevelTest, public testing::WithParamInterface<Level> {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        // A level the build packs as a downloadable bundle is not in the resources; the bundle's
+        // own play tests run it.
+        if (!std::filesystem::exists(std::string(CADENZO_BUILD_DIR "/resources/scenes/") + GetParam().name +
+                                     ".scene.json"))
+            GTEST_SKIP() << GetParam().name << " is not built into the resources";
+    }
+};
 
 std::string LevelName(const testing::TestParamInfo<Level>& info) {
     std::string name = info.param.name;
