@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "../game/ui/FixturePanels.h"
 #include "LevelFixture.h"
 #include "engine/anim/Animator.h"
 #include "engine/render/Camera.h"
+#include "engine/resources/Resources.h"
 #include "game/config/GameConfig.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/gameplay/GameManager.h"
@@ -141,6 +143,8 @@ TEST_P(EarlyLevelsPlayTest, ARunRevivedAtTheLastCheckpointStillFinishes) {
     ASSERT_NE(order, game::GameConfig::LevelNamesOrder.end());
     manager->curLevelID = static_cast<int32_t>(order - game::GameConfig::LevelNamesOrder.begin());
     ASSERT_NE(Load(level.name), nullptr);
+    if (!engine::Resources::Load<engine::GameObject>("UIPanel/RevivePanel/RevivePanel"))
+        ui_fixture::AddFixturePanel(game::UIManager::REVIVEPANEL);  // the resources have no revive panel yet
     const float checkpointTime = summary["checkpoints"][2]["time"].get<float>();
     const int missed = TurnAfter(checkpointTime);
     manager->gameStart();
