@@ -1,6 +1,7 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -165,14 +166,24 @@ void Canvas::Walk(std::vector<UiDrawQuad>* quads, std::vector<UiHitTarget>* hits
             }
             if (!graphics.empty()) {
                 ScreenMap m = world.Of(t);
+                // Screen pixels per unit of the rect's space, and whether its axes stay the screen's
+                // (then glyph bitmaps, drawn pixel for pixel, are put on whole pixels).
+                const float pixelScale = std::sqrt(std::fabs(m.ex.x * m.ey.y - m.ex.y * m.ey.x));
+                const bool upright = m.ex.x > 0 && m.ey.y > 0 && std::fabs(m.ex.y) <= 1e-4f * m.ex.x &&
+                                     std::fabs(m.ey.x) <= 1e-4f * m.ey.y;
                 for (Graphic* g : graphics) {
                     if (quads && !(mask && !mask->showMaskGraphic()) && s.alpha > 0.0f) {
                         size_t first = quads->size();
-                        g->Populate(*quads, rect);
+                        g->PopulateForScreen(*quads, rect, pixelScale);
                         size_t w = first;
                         for (size_t i = first; i < quads->size(); ++i) {
                             UiDrawQuad q = (*quads)[i];
                             for (Vector2& p : q.position) p = m(p);
+                            if (q.glyphs && upright) {
+                                const Vector2 d{std::round(q.position[0].x) - q.position[0].x,
+                                                std::round(q.position[0].y) - q.position[0].y};
+                                for (Vector2& p : q.position) p = p + d;
+                            }
                             q.color.a *= s.alpha;
                             q.clipped = s.clipped;
                             q.clip = s.clip;
