@@ -21,40 +21,34 @@ const char* kVs = R"(#version 330 core
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in int aSlot;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
-flat out int vSlot;
 void main() {
     vUv = aUv;
     vColor = aColor;
-    vSlot = aSlot;
     gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
-// Samplers of an array can only be picked by a constant in GLSL 3.30: one branch per slot (a
-// quad's fragments all take the same one).
 const char* kFs = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
-flat in int vSlot;
-uniform sampler2D uTex0;
-uniform sampler2D uTex1;
-uniform sampler2D uTex2;
-uniform sampler2D uTex3;
+uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
-    vec4 t = vec4(1.0);
-    if (vSlot == 0) t = texture(uTex0, vUv);
-    else if (vSlot == 1) t = texture(uTex1, vUv);
-    else if (vSlot == 2) t = texture(uTex2, vUv);
-    else if (vSlot == 3) t = texture(uTex3, vUv);
-    fragColor = t * vColor;
+    fragColor = texture(uTex, vUv) * vColor;
 }
 )";
-static_assert(UiRenderer::kTextureSlots == 4, "the fragment shader has one branch per slot");
+
+// The page's white block (plain colours sample its middle), at its bottom-left corner.
+constexpr int kWhite = 4;
+
+int PowerOfTwoAtLeast(int n) {
+    int p = 256;
+    while (p < n) p *= 2;
+    return p;
+}
 
 unsigned Compile(GLenum type, const char* source, std::string* error) {
     const unsigned s = glCreateShader(type);
@@ -86,11 +80,6 @@ void ScissorOf(const engine::UiRect& r, int out[4]) {
 
 }  // namespace
 
-UiRenderer::~UiRenderer() {
-    // GL objects need the context; Shutdown frees them while it is there. Without one, they go
-    // with the context.
-}
-
 bool UiRenderer::Init(GlRenderer* target, std::string* error) {
     if (initialized()) return true;
     target_ = target;
@@ -118,8 +107,7 @@ bool UiRenderer::Init(GlRenderer* target, std::string* error) {
     }
     program_ = p;
     glUseProgram(p);
-    const char* samplers[kTextureSlots] = {"uTex0", "uTex1", "uTex2", "uTex3"};
-    for (int i = 0; i < kTextureSlots; ++i) glUniform1i(glGetUniformLocation(p, samplers[i]), i);
+    glUniform1i(glGetUniformLocation(p, "uTex"), 0);
     screenUniform_ = glGetUniformLocation(p, "uScreen");
     glUseProgram(0);
 
@@ -136,8 +124,6 @@ bool UiRenderer::Init(GlRenderer* target, std::string* error) {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, r)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribIPointer(3, 1, GL_INT, stride, reinterpret_cast<void*>(offsetof(Vertex, slot)));
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     indexQuads_ = 0;
@@ -158,15 +144,20 @@ void UiRenderer::Shutdown() {
 
 void UiRenderer::Reset() {
     if (!initialized()) return;
-    for (auto& [id, t] : textures_) glDeleteTextures(1, &t.id);
-    textures_.clear();
+    for (auto& [id, t] : own_) glDeleteTextures(1, &t.id);
+    own_.clear();
+    if (page_) glDeleteTextures(1, &page_);
+    page_ = 0;
+    pageWidth_ = pageHeight_ = nextX_ = 0;
+    regions_.clear();
+    unpaged_.clear();
 }
 
 void UiRenderer::Sweep() {
-    for (auto it = textures_.begin(); it != textures_.end();) {
+    for (auto it = own_.begin(); it != own_.end();) {
         if (frame_ - it->second.usedFrame > kUnusedFrames) {
             glDeleteTextures(1, &it->second.id);
-            it = textures_.erase(it);
+            it = own_.erase(it);
         } else {
             ++it;
         }
@@ -190,71 +181,182 @@ void UiRenderer::EnsureIndices(size_t quads) {
     indexQuads_ = capacity;
 }
 
-void UiRenderer::Upload(TextureGl& gl, const engine::Texture2D& texture, bool glyphs) {
-    const int w = texture.width(), h = texture.height();
-    const std::vector<uint8_t>& src = texture.pixels();
-    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-    const bool fresh = gl.id == 0 || gl.width != w || gl.height != h;
-    if (!gl.id) glGenTextures(1, &gl.id);
-    glBindTexture(GL_TEXTURE_2D, gl.id);
+namespace {
+
+bool Usable(const engine::Texture2D& t) {
+    return t.width() > 0 && t.height() > 0 &&
+           t.pixels().size() == static_cast<size_t>(t.width()) * static_cast<size_t>(t.height()) * 4;
+}
+
+bool Pageable(const engine::Texture2D& t) {
+    return t.width() + 2 <= UiRenderer::kPageMax / 2 && t.height() + 2 <= UiRenderer::kPageMax / 2;
+}
+
+/// `t`'s pixels premultiplied (a glyph atlas: white with its coverage), with `border` pixels of
+/// its edge repeated around them.
+void Premultiplied(const engine::Texture2D& t, bool glyphs, int border, std::vector<uint8_t>* out) {
+    const int w = t.width(), h = t.height(), ow = w + 2 * border, oh = h + 2 * border;
+    const std::vector<uint8_t>& src = t.pixels();
+    out->resize(static_cast<size_t>(ow) * static_cast<size_t>(oh) * 4);
+    for (int y = 0; y < oh; ++y) {
+        const int sy = std::clamp(y - border, 0, h - 1);
+        for (int x = 0; x < ow; ++x) {
+            const int sx = std::clamp(x - border, 0, w - 1);
+            const uint8_t* p = &src[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4];
+            uint8_t* d = &(*out)[(static_cast<size_t>(y) * static_cast<size_t>(ow) + static_cast<size_t>(x)) * 4];
+            const unsigned a = p[3];
+            if (glyphs) {
+                d[0] = d[1] = d[2] = d[3] = static_cast<uint8_t>(a);
+            } else {
+                for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((p[c] * a + 127) / 255);
+                d[3] = static_cast<uint8_t>(a);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void UiRenderer::EnsurePage(int width, int height) {
+    if (page_ && width <= pageWidth_ && height <= pageHeight_) return;
+    pageWidth_ = std::min(kPageMax, PowerOfTwoAtLeast(std::max(width, pageWidth_)));
+    pageHeight_ = std::min(kPageMax, PowerOfTwoAtLeast(std::max(height, pageHeight_)));
+    if (!page_) glGenTextures(1, &page_);
+    glBindTexture(GL_TEXTURE_2D, page_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Cleared, so that nothing but the regions' repeated edges lies between them.
+    staging_.assign(static_cast<size_t>(pageWidth_) * static_cast<size_t>(pageHeight_) * 4, 0);
+    for (int y = 0; y < kWhite; ++y)
+        std::fill_n(staging_.begin() + static_cast<ptrdiff_t>(y) * pageWidth_ * 4, kWhite * 4, uint8_t{255});
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pageWidth_, pageHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());
+    // One lookup without mipmaps: the cheapest a software renderer offers, and glyphs are drawn
+    // pixel for pixel; kit pictures shown at about half size stay smooth enough with it.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Whatever the old page held is gone: every region is copied again.
+    for (auto& [id, r] : regions_) r.data = nullptr;
+}
+
+bool UiRenderer::Repack() {
+    regions_.clear();
+    unpaged_.clear();
+    int x = kWhite + 1, height = kWhite;
+    bool all = true;
+    for (const Used& u : used_) {
+        if (!u.texture || !Usable(*u.texture) || !Pageable(*u.texture)) continue;
+        const int w = u.texture->width(), h = u.texture->height();
+        if (regions_.count(u.texture->GetInstanceID())) continue;
+        if (x + w + 2 > kPageMax) {
+            unpaged_.insert(u.texture->GetInstanceID());
+            all = false;
+            continue;
+        }
+        Region r;
+        r.x = x + 1;
+        r.y = 1;
+        r.w = w;
+        r.h = h;
+        regions_[u.texture->GetInstanceID()] = r;
+        x += w + 2;
+        height = std::max(height, h + 2);
+    }
+    nextX_ = x;
+    // Room to the right for the textures that come later.
+    EnsurePage(x + x / 2, height);
+    for (auto& [id, r] : regions_) r.data = nullptr;
+    return all;
+}
+
+void UiRenderer::CopyToPage(const Region& r, const engine::Texture2D& t, bool glyphs) {
+    Premultiplied(t, glyphs, 1, &staging_);
+    glBindTexture(GL_TEXTURE_2D, page_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Rows are bottom-up, as GL expects them.
-    if (glyphs) {
-        // White with coverage in alpha: one channel, read back as (a, a, a, a), which is white
-        // premultiplied.
-        staging_.resize(n);
-        for (size_t i = 0; i < n; ++i) staging_[i] = src[i * 4 + 3];
-        if (fresh) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, staging_.data());
-            const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_RED};
-            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-            // Glyphs are rastered at their size on the screen and drawn pixel for pixel.
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        } else {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RED, GL_UNSIGNED_BYTE, staging_.data());
-        }
-    } else {
-        staging_.resize(n * 4);
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t* p = &src[i * 4];
-            const unsigned a = p[3];
-            uint8_t* d = &staging_[i * 4];
-            for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((p[c] * a + 127) / 255);
-            d[3] = static_cast<uint8_t>(a);
-        }
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());
-        // Kit pictures are drawn at about half their size on a phone-sized window: mipmaps keep
-        // them smooth, and premultiplied texels filter without dark fringes.
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    }
-    if (fresh) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    gl.data = src.data();
-    gl.width = w;
-    gl.height = h;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, r.x - 1, r.y - 1, r.w + 2, r.h + 2, GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());
     ++stats_.textureUploads;
 }
 
-unsigned UiRenderer::TextureFor(const engine::UiDrawQuad& q, uint64_t version) {
-    const engine::Texture2D& t = *q.texture;
-    if (t.width() <= 0 || t.height() <= 0 ||
-        t.pixels().size() != static_cast<size_t>(t.width()) * static_cast<size_t>(t.height()) * 4)
-        return 0;
-    TextureGl& gl = textures_[t.GetInstanceID()];
+unsigned UiRenderer::OwnTextureFor(const Used& u) {
+    const engine::Texture2D& t = *u.texture;
+    OwnTexture& gl = own_[t.GetInstanceID()];
     gl.usedFrame = frame_;
-    // A glyph atlas says when it changed; any other texture changes by getting new pixels.
     const bool changed = gl.id == 0 || gl.width != t.width() || gl.height != t.height() ||
-                         (q.glyphs ? version != gl.version : gl.data != t.pixels().data());
-    if (changed) {
-        Upload(gl, t, q.glyphs);
-        gl.version = version;
-    }
+                         (u.glyphs ? u.version != gl.version : gl.data != t.pixels().data());
+    if (!changed) return gl.id;
+    Premultiplied(t, u.glyphs, 0, &staging_);
+    if (!gl.id) glGenTextures(1, &gl.id);
+    glBindTexture(GL_TEXTURE_2D, gl.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, u.glyphs ? GL_LINEAR : GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.data = t.pixels().data();
+    gl.width = t.width();
+    gl.height = t.height();
+    gl.version = u.version;
+    ++stats_.textureUploads;
     return gl.id;
+}
+
+void UiRenderer::PlaceTextures() {
+    EnsurePage(kWhite, kWhite);
+    nextX_ = std::max(nextX_, kWhite);
+    // New textures (or ones whose size changed) go to the right of the others; when the page
+    // cannot take them there, this frame's textures are laid out anew.
+    bool repack = false;
+    for (const Used& u : used_) {
+        if (!u.texture || !Usable(*u.texture) || !Pageable(*u.texture)) continue;
+        const int w = u.texture->width(), h = u.texture->height();
+        auto it = regions_.find(u.texture->GetInstanceID());
+        if (it != regions_.end() && it->second.w == w && it->second.h == h) continue;
+        // Left out when the page was last laid out: laying it out again would not take it either.
+        if (it == regions_.end() && unpaged_.count(u.texture->GetInstanceID())) continue;
+        if (nextX_ + w + 2 > pageWidth_ || h + 2 > pageHeight_) {
+            repack = true;
+            break;
+        }
+        Region r;
+        r.x = nextX_ + 1;
+        r.y = 1;
+        r.w = w;
+        r.h = h;
+        regions_[u.texture->GetInstanceID()] = r;
+        nextX_ += w + 2;
+    }
+    if (repack) Repack();
+    const float pw = static_cast<float>(pageWidth_), ph = static_cast<float>(pageHeight_);
+    for (Used& u : used_) {
+        if (!u.texture || !Usable(*u.texture)) {
+            u.id = 0;  // drawn as a plain colour
+            continue;
+        }
+        auto it = regions_.find(u.texture->GetInstanceID());
+        if (it == regions_.end()) {
+            u.id = OwnTextureFor(u);
+            u.u0 = u.v0 = 0;
+            u.su = u.sv = 1;
+            continue;
+        }
+        Region& r = it->second;
+        const bool changed = !r.data || (u.glyphs ? u.version != r.version : r.data != u.texture->pixels().data());
+        if (changed) {
+            CopyToPage(r, *u.texture, u.glyphs);
+            r.data = u.texture->pixels().data();
+            r.version = u.version;
+        }
+        u.id = page_;
+        u.u0 = static_cast<float>(r.x) / pw;
+        u.v0 = static_cast<float>(r.y) / ph;
+        u.su = static_cast<float>(r.w) / pw;
+        u.sv = static_cast<float>(r.h) / ph;
+        ++stats_.paged;
+    }
+    stats_.textures = static_cast<int>(used_.size());
 }
 
 void UiRenderer::Render() {
@@ -263,83 +365,70 @@ void UiRenderer::Render() {
     ++frame_;
     if (frame_ % kSweepEveryFrames == 0) Sweep();
     const std::vector<engine::Canvas*> canvases = engine::Canvas::RootCanvases();
+    stats_.canvases = static_cast<int>(canvases.size());
+    // The textures of the frame, each once, with the newest version among a glyph atlas's quads
+    // (its pixels are at least that new).
+    used_.clear();
     size_t total = 0;
-    // The newest version among a glyph atlas's quads: its pixels are at least that new.
-    std::vector<std::pair<const engine::Texture2D*, uint64_t>> versions;
     for (const engine::Canvas* c : canvases) {
         const auto& list = c->drawList();
         total += list.size();
+        size_t last = 0;
         for (const engine::UiDrawQuad& q : list) {
-            if (!q.glyphs || !q.texture) continue;
-            auto it =
-                std::find_if(versions.begin(), versions.end(), [&](const auto& e) { return e.first == q.texture; });
-            if (it == versions.end()) versions.emplace_back(q.texture, q.textureVersion);
-            else it->second = std::max(it->second, q.textureVersion);
+            if (!q.texture) continue;
+            if (last >= used_.size() || used_[last].texture != q.texture) {
+                last = 0;
+                while (last < used_.size() && used_[last].texture != q.texture) ++last;
+                if (last == used_.size()) used_.push_back({q.texture, q.glyphs, q.textureVersion});
+            }
+            used_[last].version = std::max(used_[last].version, q.textureVersion);
         }
     }
-    stats_.canvases = static_cast<int>(canvases.size());
     if (total == 0) return;  // nothing to draw: the 3D frame stays as it is (and resolves straight into the window)
     if (!target_->BeginOverlay()) return;
+    PlaceTextures();
 
     vertices_.clear();
     vertices_.reserve(total * 4);
     runs_.clear();
-    const engine::Texture2D* lastTexture = nullptr;
-    unsigned lastId = 0;
-    size_t quad = 0;
+    const float whiteU = static_cast<float>(kWhite) * 0.5f / static_cast<float>(pageWidth_);
+    const float whiteV = static_cast<float>(kWhite) * 0.5f / static_cast<float>(pageHeight_);
+    size_t last = 0, quad = 0;
     for (const engine::Canvas* c : canvases) {
         for (const engine::UiDrawQuad& q : c->drawList()) {
-            unsigned id = 0;
+            const Used* u = nullptr;
             if (q.texture) {
-                if (q.texture == lastTexture) {
-                    id = lastId;
-                } else {
-                    uint64_t version = 0;
-                    if (q.glyphs)
-                        for (const auto& [t, v] : versions)
-                            if (t == q.texture) version = v;
-                    id = TextureFor(q, version);
-                    lastTexture = q.texture;
-                    lastId = id;
+                if (last >= used_.size() || used_[last].texture != q.texture) {
+                    last = 0;
+                    while (used_[last].texture != q.texture) ++last;
                 }
+                u = &used_[last];
+                if (u->id == 0) u = nullptr;  // no pixels: a plain colour
             }
+            const unsigned texture = u ? u->id : page_;
             int scissor[4] = {};
             if (q.clipped) {
                 ScissorOf(q.clip, scissor);
                 if (scissor[2] == 0 || scissor[3] == 0) continue;
             }
-            Run* run = runs_.empty() ? nullptr : &runs_.back();
-            if (run && (run->clipped != q.clipped || (q.clipped && !std::equal(scissor, scissor + 4, run->scissor))))
-                run = nullptr;
-            int slot = -1;
-            if (run && id) {
-                for (int i = 0; i < run->slotsUsed; ++i)
-                    if (run->textures[i] == id) slot = i;
-                if (slot < 0 && run->slotsUsed < kTextureSlots) {
-                    slot = run->slotsUsed++;
-                    run->textures[slot] = id;
-                }
-                if (slot < 0) run = nullptr;
-            }
-            if (!run) {
+            if (runs_.empty() || runs_.back().texture != texture || runs_.back().clipped != q.clipped ||
+                (q.clipped && !std::equal(scissor, scissor + 4, runs_.back().scissor))) {
                 Run r;
                 r.firstQuad = quad;
+                r.texture = texture;
                 r.clipped = q.clipped;
                 std::copy(scissor, scissor + 4, r.scissor);
-                if (id) {
-                    r.textures[0] = id;
-                    r.slotsUsed = 1;
-                    slot = 0;
-                }
                 runs_.push_back(r);
-                run = &runs_.back();
             }
-            ++run->quads;
+            ++runs_.back().quads;
             ++quad;
             const engine::Color& k = q.color;
             const uint8_t r = Byte(k.r * k.a), g = Byte(k.g * k.a), b = Byte(k.b * k.a), a = Byte(k.a);
-            for (int i = 0; i < 4; ++i)
-                vertices_.push_back({q.position[i].x, q.position[i].y, q.uv[i].x, q.uv[i].y, r, g, b, a, slot});
+            for (int i = 0; i < 4; ++i) {
+                const float tu = u ? u->u0 + q.uv[i].x * u->su : whiteU;
+                const float tv = u ? u->v0 + q.uv[i].y * u->sv : whiteV;
+                vertices_.push_back({q.position[i].x, q.position[i].y, tu, tv, r, g, b, a});
+            }
         }
     }
     stats_.quads = static_cast<int>(quad);
@@ -361,14 +450,13 @@ void UiRenderer::Render() {
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    unsigned bound[kTextureSlots] = {};
+    glActiveTexture(GL_TEXTURE0);
+    unsigned bound = 0;
     for (const Run& r : runs_) {
-        for (int i = 0; i < r.slotsUsed; ++i)
-            if (bound[i] != r.textures[i]) {
-                glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-                glBindTexture(GL_TEXTURE_2D, r.textures[i]);
-                bound[i] = r.textures[i];
-            }
+        if (r.texture != bound) {
+            glBindTexture(GL_TEXTURE_2D, r.texture);
+            bound = r.texture;
+        }
         if (r.clipped) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(r.scissor[0], r.scissor[1], r.scissor[2], r.scissor[3]);
@@ -379,7 +467,6 @@ void UiRenderer::Render() {
                        reinterpret_cast<void*>(r.firstQuad * 6 * sizeof(uint32_t)));
         ++stats_.drawCalls;
     }
-    glActiveTexture(GL_TEXTURE0);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

@@ -367,4 +367,42 @@ TEST_F(SdlUiRenderTest, CanvasesDrawBySortingOrderAndABusyCanvasTakesOneDrawCall
     EXPECT_EQ(app_.uiRenderer().stats().textureUploads, 0);
 }
 
+TEST_F(SdlUiRenderTest, TexturesShareOnePageUntilItIsFullAndTheRestDrawFromTheirOwn) {
+    struct Case {
+        int width, height;
+        Color color;
+    };
+    // The page takes textures up to half its side; these three wide ones do not fit together.
+    const Case cases[] = {{8, 8, Color::red()},    {2100, 4, Color::green()}, {1500, 8, Color::blue()},
+                          {1500, 8, {1, 1, 0, 1}}, {1500, 8, {0, 1, 1, 1}},   {16, 16, {1, 0, 1, 1}}};
+    Canvas* canvas = MakeCanvas();
+    std::vector<Image*> images;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::vector<uint8_t> pixels;
+        for (int p = 0; p < c.width * c.height; ++p)
+            pixels.insert(pixels.end(), {static_cast<uint8_t>(c.color.r * 255), static_cast<uint8_t>(c.color.g * 255),
+                                         static_cast<uint8_t>(c.color.b * 255), 255});
+        Image* image = Box("Box" + std::to_string(i), canvas, {0, 500.0f - 180.0f * static_cast<float>(i)}, {300, 120},
+                           Color::white());
+        image->set_sprite(Sprite::Create(Texture2D::FromPixels(c.width, c.height, pixels)));
+        images.push_back(image);
+    }
+    for (int frameNo = 0; frameNo < 2; ++frameNo) {
+        SCOPED_TRACE("frame " + std::to_string(frameNo));
+        std::shared_ptr<Texture2D> frame = Draw();
+        ASSERT_TRUE(frame);
+        for (size_t i = 0; i < images.size(); ++i) {
+            const Vector2 centre = ScreenRect(canvas, images[i]).center();
+            EXPECT_LT(Distance(frame->GetPixel(static_cast<int>(centre.x), static_cast<int>(centre.y)), cases[i].color),
+                      0.01f)
+                << "box " << i;
+        }
+        const platform::UiRenderer::Stats& stats = app_.uiRenderer().stats();
+        EXPECT_EQ(stats.textures, 6);
+        EXPECT_EQ(stats.paged, 4) << "the 2100-pixel texture and the third 1500-pixel one have their own";
+        EXPECT_EQ(stats.textureUploads, frameNo == 0 ? 6 : 0);
+    }
+}
+
 }  // namespace
