@@ -336,6 +336,11 @@ void UiRenderer::PlaceTextures() {
             continue;
         }
         auto it = regions_.find(u.texture->GetInstanceID());
+        if (it != regions_.end() && (it->second.w != u.texture->width() || it->second.h != u.texture->height())) {
+            // Its texture grew past what the page takes: the region is stale.
+            regions_.erase(it);
+            it = regions_.end();
+        }
         if (it == regions_.end()) {
             u.id = OwnTextureFor(u);
             u.u0 = u.v0 = 0;

@@ -16,6 +16,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/core/Unicode.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Sprite.h"
@@ -192,6 +193,42 @@ TEST_F(SdlUiRenderTest, LatinAndChineseTextInkLandsInsideTheLaidOutRectsAtTheScr
             }
         EXPECT_GT(inkInside, 200 * static_cast<int>(lines.size()));
         EXPECT_EQ(inkOutside, 0) << "ink outside the laid-out lines in frame " << frameNo;
+    }
+}
+
+TEST_F(SdlUiRenderTest, AGlyphAtlasThatGrowsIsCopiedAgainAndEveryGlyphShows) {
+    // A font of its own, so that its atlas starts small: pages of ideographs make it grow, first
+    // within the shared texture page, then past what the page takes.
+    std::string error;
+    std::shared_ptr<Font> own(Font::FromFile(Font::DefaultPath(), 0, &error));
+    ASSERT_TRUE(own) << error;
+    Canvas* canvas = MakeCanvas();
+    auto* text = Rect("Page", canvas, {0, 0}, {700, 1260})->gameObject()->AddComponent<Text>();
+    text->set_font(own);
+    text->set_fontSize(60);
+    text->set_color(Color::white());
+    text->set_text("Abc");
+    ASSERT_TRUE(Draw());
+    for (int count : {80, 220}) {
+        SCOPED_TRACE(std::to_string(count) + " ideographs");
+        const int height = own->atlasHeight();
+        std::string many;
+        for (char32_t c = 0x4E00; c < 0x4E00 + static_cast<char32_t>(count); ++c) AppendUtf8(many, c);
+        text->set_text(many);
+        std::shared_ptr<Texture2D> frame = Draw();
+        ASSERT_TRUE(frame);
+        ASSERT_GT(own->atlasHeight(), height) << "the atlas did not grow";
+        int glyphs = 0, empty = 0;
+        for (const UiDrawQuad& q : canvas->drawList()) {
+            ++glyphs;
+            int in = 0, out = 0;
+            CountInk(*frame, PixelBox(UiRect::MinMax(q.position[0], q.position[2])), &in, &out);
+            if (in == 0) ++empty;
+        }
+        EXPECT_GT(glyphs, count * 2 / 3);
+        EXPECT_EQ(empty, 0) << "glyphs drawn from the atlas as it was before it grew";
+        // 512 x 1024 still goes into the page; 512 x 2048 no longer does.
+        EXPECT_EQ(app_.uiRenderer().stats().paged, own->atlasHeight() <= 1024 ? 1 : 0) << own->atlasHeight();
     }
 }
 
