@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Debug.h"
 #include "engine/render/Screen.h"
@@ -195,22 +196,30 @@ bool Pageable(const engine::Texture2D& t) {
 /// `t`'s pixels premultiplied (a glyph atlas: white with its coverage), with `border` pixels of
 /// its edge repeated around them.
 void Premultiplied(const engine::Texture2D& t, bool glyphs, int border, std::vector<uint8_t>* out) {
-    const int w = t.width(), h = t.height(), ow = w + 2 * border, oh = h + 2 * border;
-    const std::vector<uint8_t>& src = t.pixels();
-    out->resize(static_cast<size_t>(ow) * static_cast<size_t>(oh) * 4);
-    for (int y = 0; y < oh; ++y) {
-        const int sy = std::clamp(y - border, 0, h - 1);
-        for (int x = 0; x < ow; ++x) {
-            const int sx = std::clamp(x - border, 0, w - 1);
-            const uint8_t* p = &src[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4];
-            uint8_t* d = &(*out)[(static_cast<size_t>(y) * static_cast<size_t>(ow) + static_cast<size_t>(x)) * 4];
-            const unsigned a = p[3];
-            if (glyphs) {
-                d[0] = d[1] = d[2] = d[3] = static_cast<uint8_t>(a);
-            } else {
-                for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((p[c] * a + 127) / 255);
-                d[3] = static_cast<uint8_t>(a);
+    const size_t w = static_cast<size_t>(t.width()), h = static_cast<size_t>(t.height());
+    const size_t b = static_cast<size_t>(border), ow = w + 2 * b, oh = h + 2 * b;
+    const uint8_t* src = t.pixels().data();
+    out->resize(ow * oh * 4);
+    for (size_t y = 0; y < oh; ++y) {
+        const size_t sy = std::min(y < b ? 0 : y - b, h - 1);
+        const uint8_t* row = src + sy * w * 4;
+        uint8_t* d = out->data() + (y * ow + b) * 4;
+        if (glyphs) {
+            for (size_t x = 0; x < w; ++x) std::memset(d + x * 4, row[x * 4 + 3], 4);
+        } else {
+            for (size_t x = 0; x < w; ++x) {
+                const uint8_t* p = row + x * 4;
+                const unsigned a = p[3];
+                d[x * 4 + 0] = static_cast<uint8_t>((p[0] * a + 127) / 255);
+                d[x * 4 + 1] = static_cast<uint8_t>((p[1] * a + 127) / 255);
+                d[x * 4 + 2] = static_cast<uint8_t>((p[2] * a + 127) / 255);
+                d[x * 4 + 3] = static_cast<uint8_t>(a);
             }
+        }
+        // The edge columns repeated outwards.
+        for (size_t x = 0; x < b; ++x) {
+            std::memcpy(d - (x + 1) * 4, d, 4);
+            std::memcpy(d + (w + x) * 4, d + (w - 1) * 4, 4);
         }
     }
 }

@@ -370,6 +370,11 @@ TEST_F(SdlUiRenderTest, AFadedCanvasGroupBlendsAtItsAlphaWithPremultipliedTextur
             << "got " << got.r << ", " << got.g << ", " << got.b << "; expected " << c.expected.r << ", "
             << c.expected.g << ", " << c.expected.b;
         EXPECT_LT(Distance(frame->GetPixel(5, 5), kBackground), 0.01f) << "the background outside the panel";
+        // The texture's edge is its own colour up to the rect's edge (no fringe from what lies
+        // beside it in the texture page).
+        const UiRect r = ScreenRect(canvas, image);
+        for (const int x : {static_cast<int>(std::ceil(r.xMin())), static_cast<int>(std::floor(r.xMax())) - 1})
+            EXPECT_LT(Distance(frame->GetPixel(x, static_cast<int>(centre.y)), c.expected), 0.015f) << "column " << x;
     }
 }
 
