@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     cli.add_option("--pack-name", settings.packName, "Package identifier of the game's store page")
         ->capture_default_str();
+    cli.add_option("--installed-apps", settings.installedApplications,
+                   "Package ids this desktop reports as installed applications, comma separated")
+        ->delimiter(',');
     cli.add_flag("--print-record", opt.printRecord,
                  "Load the save record as the game does at start-up, print it as JSON and exit");
     cli.add_flag("--quiet", opt.quiet,

@@ -5,7 +5,9 @@
 #include "game/gameplay/lens/LensComponents.h"
 #include "game/gameplay/props/PropComponents.h"
 #include "game/gameplay/triggers/TriggerScript.h"
+#include "game/toolkit/platform/ShowFPS.h"
 #include "game/ui/UIComponents.h"
+#include "game/ui/panels/PanelComponents.h"
 
 namespace game {
 
@@ -16,6 +18,8 @@ void RegisterGameComponents() {
     engine::ComponentRegistry::AddRegistrations(&RegisterTriggerComponents);
     engine::ComponentRegistry::AddRegistrations(&RegisterPropComponents);
     engine::ComponentRegistry::AddRegistrations(&RegisterLensComponents);
+    engine::ComponentRegistry::AddRegistrations(&RegisterPlatformComponents);
+    engine::ComponentRegistry::AddRegistrations(&RegisterPanelComponents);
 }
 
 }  // namespace game

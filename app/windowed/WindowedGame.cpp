@@ -91,9 +91,10 @@ public:
             break;
         }
         case Phase::Ended:
-            // The end step opens its panel one second after the run ends; a tap after that replays.
+            // The end step opens its panel one second after the run ends; a tap after that replays
+            // (also when the panel's template is not built, and the end step showed nothing).
             if (tapped && (UIManager::Instance()->IsActive(UIManager::SUCCEDPANEL) ||
-                           UIManager::Instance()->IsActive(UIManager::REVIVEPANEL))) {
+                           UIManager::Instance()->IsActive(UIManager::REVIVEPANEL) || EndStepDone())) {
                 UIManager::Instance()->HidePanel(UIManager::SUCCEDPANEL, false);
                 UIManager::Instance()->HidePanel(UIManager::REVIVEPANEL, false);
                 // What the level-complete panel does when it closes: the run's counts start again.
@@ -112,6 +113,12 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    /// The line's end step (its delayed call one second after the run ended) has run.
+    static bool EndStepDone() {
+        LineController* line = GameManager::Instance()->lineController.get();
+        return !line || !line->IsInvoking();
+    }
+
     std::string scene() const { return options_.scene.empty() ? std::string("Minuet") : options_.scene; }
 
     void Start() {

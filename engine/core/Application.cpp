@@ -2,13 +2,21 @@
 
 #include "engine/core/Debug.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
+
+extern char** environ;
 
 namespace engine {
 namespace {
@@ -25,6 +33,7 @@ struct State {
     std::atomic<bool> playing{false};
     std::atomic<RuntimePlatform> platform{RuntimePlatform::LinuxPlayer};
     std::atomic<NetworkReachability> reachability{NetworkReachability::ReachableViaLocalAreaNetwork};
+    std::function<bool(const std::string&)> urlOpener;
 };
 
 State& state() {
@@ -66,7 +75,72 @@ void announce(const std::string& folder) {
     Debug::SetLogFolder(folder);
 }
 
+// The schemes an address handed to the desktop may have: web pages and the two store schemes.
+bool openableAddress(const std::string& url, std::string* why) {
+    static constexpr const char* kSchemes[] = {"http://", "https://", "market://", "itms-apps://"};
+    bool known = false;
+    for (const char* scheme : kSchemes)
+        if (url.rfind(scheme, 0) == 0 && url.size() > std::char_traits<char>::length(scheme)) known = true;
+    if (!known) {
+        *why = "only http, https, market and itms-apps addresses are opened";
+        return false;
+    }
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7F) {
+            *why = "the address holds a space or a control character";
+            return false;
+        }
+    return true;
+}
+
+// Starts `xdg-open <url>` (found on PATH) with its output dropped, and reaps it off the main thread.
+bool spawnDesktopOpener(const std::string& url) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string program = "xdg-open";
+    std::string argument = url;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        Debug::LogError("cannot start xdg-open for " + url + ": " + std::strerror(rc));
+        return false;
+    }
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
 }  // namespace
+
+bool Application::OpenURL(const std::string& url) {
+    std::string why;
+    if (!openableAddress(url, &why)) {
+        std::string shown;  // the address as the log may show it: control bytes escaped
+        for (unsigned char c : url.substr(0, 200)) {
+            if (c < 0x20 || c == 0x7F) {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                shown += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+            } else {
+                shown += static_cast<char>(c);
+            }
+        }
+        Debug::LogError("OpenURL refused '" + shown + "': " + why);
+        return false;
+    }
+    const auto& opener = state().urlOpener;
+    return opener ? opener(url) : spawnDesktopOpener(url);
+}
+
+void Application::SetUrlOpener(std::function<bool(const std::string&)> opener) {
+    state().urlOpener = std::move(opener);
+}
 
 const std::string& Application::persistentDataPath() {
     State& s = state();

@@ -4,6 +4,7 @@
 // request. All static; the quit flag, the playing flag and reachability may be read from any thread,
 // the data folder is set on the main thread before other threads start.
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -54,6 +55,15 @@ public:
     /// LinuxPlayer unless set (tests pretend to run on a phone).
     static RuntimePlatform platform();
     static void SetPlatform(RuntimePlatform platform);
+
+    /// Hands an address to the desktop's URL opener (`xdg-open`, started without a shell, the address as
+    /// its one argument). Only http, https, market and itms-apps addresses are handed on; anything
+    /// else, or an address with spaces or control characters, is refused with an error line. True when
+    /// the opener was started (not whether it found a program for the address). Main thread.
+    static bool OpenURL(const std::string& url);
+    /// Replaces the opener (tests record the addresses); an empty function restores `xdg-open`. The
+    /// scheme check runs before it either way.
+    static void SetUrlOpener(std::function<bool(const std::string&)> opener);
 
     /// ReachableViaLocalAreaNetwork unless set. Any thread.
     static NetworkReachability internetReachability();

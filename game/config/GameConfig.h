@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace game {
 
@@ -16,6 +17,11 @@ struct GameSettings {
     std::string packName = "com.brindle.cadenzo";
     /// Key text for AESUtils; empty unless configured (the player record is not enciphered).
     std::string aesKey;
+    /// Package ids this device has installed, as the platform tools answer for them (a desktop has
+    /// no store applications of its own).
+    std::vector<std::string> installedApplications;
+    /// Host of the iOS store's review page (itms-apps addresses).
+    std::string iosStoreHost = "itunes.apple.com";
 };
 
 class GameConfig {

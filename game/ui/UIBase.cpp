@@ -25,13 +25,6 @@ void UIBase::OnHide(bool animation) {
     gameObject()->SetActive(false);
 }
 
-CADENZO_COMPONENT(UIBase, "UIBase") {
-    field("root", &UIBase::root);
-    field("bgform", &UIBase::bgform);
-    field("objs3D", &UIBase::objs3D);
-    field("ResetGame", &UIBase::ResetGame);
-    field("LastPanelType", &UIBase::LastPanelType);
-    field("PanelID", &UIBase::PanelID, &UIBase::set_PanelID);
-}
+CADENZO_COMPONENT(UIBase, "UIBase") { DescribeUIBaseFields(field); }
 
 }  // namespace game

@@ -9,6 +9,8 @@
 #include "engine/core/MonoBehaviour.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
+#include "engine/reflect/ComponentRegistry.h"
+#include "engine/ui/CanvasGroup.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
@@ -19,6 +21,8 @@ public:
     engine::Ref<engine::Transform> root;
     /// Editor data; no behaviour reads it.
     engine::Ref<engine::Transform> bgform;
+    /// Editor data; no behaviour reads it.
+    engine::Ref<engine::CanvasGroup> canvasGroup;
     /// Editor data; no behaviour reads it.
     std::vector<engine::Ref<engine::GameObject>> objs3D;
     /// One-shot request, set by the three-argument ShowPanel, that the main panel reset the run view.
@@ -43,5 +47,17 @@ public:
 private:
     int panelID_ = 0;
 };
+
+/// The base's template fields, for a panel class's own registration body:
+/// `CADENZO_COMPONENT(SetPanel, "SetPanel") { DescribeUIBaseFields(field); field("moreNode", ...); }`.
+template <class T> void DescribeUIBaseFields(engine::FieldTable<T>& field) {
+    field("root", &UIBase::root);
+    field("bgform", &UIBase::bgform);
+    field("canvasGroup", &UIBase::canvasGroup);
+    field("objs3D", &UIBase::objs3D);
+    field("ResetGame", &UIBase::ResetGame);
+    field("LastPanelType", &UIBase::LastPanelType);
+    field("PanelID", &UIBase::PanelID, &UIBase::set_PanelID);
+}
 
 }  // namespace game

@@ -5,7 +5,7 @@
 
 namespace game {
 
-/// Registers the panel manager and the panel base
+/// Registers the panel manager, the panel base and the toast
 /// (engine::ComponentRegistry::AddRegistrations(&game::RegisterUIComponents)).
 void RegisterUIComponents(engine::ComponentRegistry& registry);
 

@@ -3,14 +3,32 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
 #include "engine/reflect/ComponentRegistry.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "game/data/PlayerLocalData.h"
+#include "game/events/EventManager.h"
+#include "game/events/GameEvents.h"
+#include "game/gameplay/GameManager.h"
+#include "game/toolkit/sdk/AdmobManager.h"
+#include "game/ui/BackKeyPanels.h"
+#include "game/ui/TipsEff.h"
 #include "game/ui/UIBase.h"
 
 namespace game {
 namespace {
+
 engine::Ref<UIManager> s_instance;
+
+// The banner belongs to the primary ad network's manager (AdmobManager::ShowBanner), which gains
+// it with the ad formats; until the class has it, the banner step ends after its checks.
+template <class Ads> void showBanner(Ads& ads) {
+    if constexpr (requires(Ads & a) { a.ShowBanner(); }) ads.ShowBanner();
 }
+
+}  // namespace
 
 UIManager* UIManager::Instance() {
     if (UIManager* existing = s_instance.get()) return existing;
@@ -24,6 +42,13 @@ UIManager* UIManager::Instance() {
 void UIManager::Awake() {
     s_instance = this;
     engine::Object::DontDestroyOnLoad(gameObject());
+    canvas();
+}
+
+engine::Canvas* UIManager::canvas() {
+    if (auto* existing = GetComponent<engine::Canvas>()) return existing;
+    if (!GetComponent<engine::RectTransform>()) gameObject()->AddComponent<engine::RectTransform>();
+    return gameObject()->AddComponent<engine::Canvas>();
 }
 
 UIBase* UIManager::Panel(UIType type) const {
@@ -41,25 +66,19 @@ UIBase* UIManager::GetOrCreatePanel(UIType type, bool logShow) {
     const std::string path = std::string(uiPath) + name + "/" + name;
     if (logShow) engine::Debug::Log("显示:" + path);
 
-    UIBase* panel = nullptr;
     std::string error;
-    if (engine::GameObject* tmpl = engine::Resources::Load<engine::GameObject>(path, &error)) {
-        engine::GameObject* copy = engine::Instantiate(tmpl, transform());
-        panel = copy ? copy->GetComponent<UIBase>() : nullptr;
-        if (!panel) {
-            engine::Debug::LogError("UIManager: the panel template " + path + " has no UIBase on its top object");
-            if (copy) engine::Object::Destroy(copy);
-        }
-    } else {
-        engine::Debug::LogError("UIManager: no panel template " + path + (error.empty() ? "" : " (" + error + ")") +
-                                "; an empty stand-in records the panel");
+    engine::GameObject* tmpl = engine::Resources::Load<engine::GameObject>(path, &error);
+    if (!tmpl) {
+        engine::Debug::LogError("UIManager: no panel template " + path + (error.empty() ? "" : " (" + error + ")"));
+        return nullptr;
     }
+    // Panels are drawn by the manager's canvas: they are made below it.
+    engine::GameObject* copy = engine::Instantiate(tmpl, canvas()->transform());
+    UIBase* panel = copy ? copy->GetComponent<UIBase>() : nullptr;
     if (!panel) {
-        // An empty, inactive object with a plain panel base: nothing to draw, but the panel's
-        // showing and hiding (and IsActive) behave as with its template.
-        engine::GameObject* standIn = engine::GameObject::Create(name, transform());
-        standIn->SetActive(false);
-        panel = standIn->AddComponent<UIBase>();
+        engine::Debug::LogError("UIManager: the panel template " + path + " has no UIBase on its top object");
+        if (copy) engine::Object::Destroy(copy);
+        return nullptr;
     }
     panelDict[type] = panel;
     return panel;
@@ -68,7 +87,7 @@ UIBase* UIManager::GetOrCreatePanel(UIType type, bool logShow) {
 void UIManager::RaiseUserDataBar() {
     UIBase* bar = Panel(USERDATAPANEL);
     if (!bar) return;
-    bar->transform()->SetSiblingIndex(15);
+    bar->transform()->SetSiblingIndex(kUserDataBarSiblingIndex);
     bar->transform()->set_localScale(engine::Vector3::one());
 }
 
@@ -80,6 +99,8 @@ UIBase* UIManager::ShowPanel(UIType type, bool aimation) {
     panel->RefreshUI();
     RaiseUserDataBar();
     curType = type;
+    if (AdmobManager* ads = AdmobManager::GetInstance(); ads && PlayerLocalData::ModifIsProtocol(false))
+        showBanner(*ads);
     return panel;
 }
 
@@ -118,6 +139,91 @@ void UIManager::HidePanel(UIType type, bool aimation) {
 bool UIManager::IsActive(UIType panel) const {
     UIBase* p = Panel(panel);
     return p && p->gameObject()->activeSelf();
+}
+
+void UIManager::HideAllPanel(bool aimation) {
+    // A panel's hide handlers may show or hide others: walk a copy of the made panels.
+    std::vector<engine::Ref<UIBase>> made;
+    for (const auto& [type, panel] : panelDict) made.push_back(panel);
+    for (const engine::Ref<UIBase>& panel : made)
+        if (UIBase* p = panel.get()) p->OnHide(aimation);
+}
+
+void UIManager::PausePanel(UIType panel) {
+    if (UIBase* p = Panel(panel)) p->OnPause();
+}
+
+void UIManager::ResumePanel(UIType panel) {
+    if (UIBase* p = Panel(panel)) p->OnResume();
+}
+
+void UIManager::ShowTip(const std::string& str, float) { TipsEff::Instance()->ShowTipsPanel(str); }
+
+void UIManager::Update() {
+    if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) OnBackKey();
+}
+
+void UIManager::HideAndPostAchieveHide(UIType type) {
+    HidePanel(type, true);
+    EventManager<MainSceneEvent, bool>::PostNotification(MainSceneEvent::achieveHide, this, false);
+}
+
+void UIManager::OnBackKey() {
+    GameManager* game = GameManager::Instance();
+
+    if (IsActive(EXITPANEL)) {
+        HidePanel(EXITPANEL, true);
+        ShowPanel(MAINPANEL, true);
+        return;
+    }
+    const bool diamonds = IsActive(DIAMONDPANEL), energy = IsActive(POWERPANEL);
+    if (diamonds && energy) {
+        // The one drawn above the other (opened from it) closes.
+        const bool diamondsOnTop =
+            Panel(DIAMONDPANEL)->transform()->GetSiblingIndex() > Panel(POWERPANEL)->transform()->GetSiblingIndex();
+        HideAndPostAchieveHide(diamondsOnTop ? DIAMONDPANEL : POWERPANEL);
+        return;
+    }
+    if (diamonds || energy) {
+        HideAndPostAchieveHide(diamonds ? DIAMONDPANEL : POWERPANEL);
+        return;
+    }
+    if (IsActive(ACHIECEPANEL)) {
+        HideAndPostAchieveHide(ACHIECEPANEL);
+        return;
+    }
+    if (IsActive(DIALPANEL) && !game->IsDialing) {
+        // The wheel closes itself (its map-unlock view first); a panel without its own close is hidden.
+        if (auto* wheel = dynamic_cast<OwnClosePanel*>(Panel(DIALPANEL))) wheel->HidePanel();
+        else HidePanel(DIALPANEL, true);
+        return;
+    }
+    if (IsActive(SETPANEL)) {
+        UIBase* settings = Panel(SETPANEL);
+        auto* pages = dynamic_cast<SubPagePanel*>(settings);
+        engine::GameObject* page = pages ? pages->SubPage() : nullptr;
+        if (page && page->activeSelf()) {
+            page->SetActive(false);
+            if (engine::Transform* root = settings->root.get()) root->gameObject()->SetActive(true);
+        } else {
+            HidePanel(SETPANEL, true);
+            ShowPanel(MAINPANEL, true);
+        }
+        return;
+    }
+    if (IsActive(SKINPANEL)) {
+        HideAndPostAchieveHide(SKINPANEL);
+        return;
+    }
+    if (game->IsUnlockLeveling) {
+        game->IsUnlockLeveling = false;
+        return;
+    }
+    if (IsActive(SIGNPANEL) || IsActive(NORICEPANEL) || !IsActive(MAINPANEL) || game->IsRevive) return;
+
+    auto* hand = dynamic_cast<GuideHandPanel*>(Panel(MAINPANEL));
+    if (hand && hand->IsHandShowing()) hand->CloseHandNode();
+    else ShowPanel(EXITPANEL, false, curType);
 }
 
 CADENZO_COMPONENT(UIManager, "UIManager") {}

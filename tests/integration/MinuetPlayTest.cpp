@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "../game/ui/FixturePanels.h"
 #include "LevelFixture.h"
 #include "engine/core/GameObject.h"
+#include "engine/resources/Resources.h"
 #include "game/config/GameConfig.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/gameplay/AudioManager.h"
@@ -175,6 +177,8 @@ TEST_F(MinuetPlayTest, ARevivedRunResumesAtTheLastCheckpointWithTheLevelPutBackA
 
     // One second later the level is put back and the revive offered.
     game::UIManager* ui = game::UIManager::Instance();
+    if (!engine::Resources::Load<engine::GameObject>("UIPanel/RevivePanel/RevivePanel"))
+        ui_fixture::AddFixturePanel(game::UIManager::REVIVEPANEL);  // the resources have no revive panel yet
     ASSERT_TRUE(Play(
         {}, next, [&] { return ui->IsActive(game::UIManager::REVIVEPANEL); }, 3.0f));
     EXPECT_EQ(pillar->transform()->position(), pillarHome);

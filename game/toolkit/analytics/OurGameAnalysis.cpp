@@ -29,4 +29,8 @@ bool OurGameAnalysis::IsInitialized() { return state().initialized; }
 
 const std::string& OurGameAnalysis::AppName() { return state().appName; }
 
+void OurGameAnalysis::Event(const std::string& eventName, const std::string& lable) {
+    engine::Debug::Log("event " + eventName + " " + lable);
+}
+
 }  // namespace game

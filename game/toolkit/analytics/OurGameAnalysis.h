@@ -15,6 +15,10 @@ public:
     static bool IsInitialized();
     /// The application name given to Init (empty before).
     static const std::string& AppName();
+
+    /// A game event with one label ("SucceedLevel", "Level03"); written to the log as
+    /// "event SucceedLevel Level03" until a statistics receiver is wired in.
+    static void Event(const std::string& eventName, const std::string& lable);
 };
 
 }  // namespace game

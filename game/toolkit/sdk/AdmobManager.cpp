@@ -14,4 +14,6 @@ void AdmobManager::Release() {
     initialized_ = false;
 }
 
+void AdmobManager::ToAdmobPreloadAds() { engine::Debug::Log("AdmobManager: no ad network to preload"); }
+
 }  // namespace game

@@ -13,6 +13,9 @@ public:
     /// Stops the service at quit.
     void Release() override;
 
+    /// Asks the ad formats to load their first ads; nothing to load while no ad network is wired in.
+    void ToAdmobPreloadAds();
+
     /// True between Init and Release.
     bool IsInitialized() const { return initialized_; }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../ui/FixturePanels.h"
 #include "GameplayFixture.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -39,6 +40,7 @@ class HeadlessDemoTest : public GameplayTest {
 protected:
     void SetUp() override {
         GameplayTest::SetUp();
+        ui_fixture::AddFixturePanels({game::UIManager::REVIVEPANEL, game::UIManager::SUCCEDPANEL});
         engine::SceneManager::SetSceneSource(std::make_shared<CornerLevel>([this] { BuildCorner(); }));
     }
     void BuildCorner() {

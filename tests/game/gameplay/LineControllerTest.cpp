@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../ui/FixturePanels.h"
 #include "GameplayFixture.h"
 #include "engine/core/Transform.h"
 #include "engine/input/InputInjector.h"
@@ -54,6 +55,10 @@ engine::Collider* colliderOf(GameObject* go) { return go->GetComponent<engine::C
 
 class LineControllerTest : public GameplayTest {
 protected:
+    void SetUp() override {
+        GameplayTest::SetUp();
+        ui_fixture::AddFixturePanels({UIManager::REVIVEPANEL, UIManager::SUCCEDPANEL});
+    }
     GameManager* gm() { return GameManager::Instance(); }
     UIManager* ui() { return UIManager::Instance(); }
     float musicTime() { return AudioManager::Instance()->GetMusicTime(); }

@@ -1,0 +1,30 @@
+#include "game/ui/panels/PanelComponents.h"
+
+#include "game/ui/panels/CurrencyPanels.h"
+#include "game/ui/panels/Dialogs.h"
+#include "game/ui/panels/Loading.h"
+#include "game/ui/panels/MainPanel.h"
+#include "game/ui/panels/RevivePanel.h"
+#include "game/ui/panels/SuccedPanel.h"
+#include "game/ui/panels/UserDataPanel.h"
+
+namespace game {
+
+void RegisterPanelComponents(engine::ComponentRegistry& registry) {
+    CADENZO_REGISTER_COMPONENT(registry, UserDataPanel);
+    CADENZO_REGISTER_COMPONENT(registry, PowerPanel);
+    CADENZO_REGISTER_COMPONENT(registry, DiamondPanel);
+    CADENZO_REGISTER_COMPONENT(registry, RevivePanel);
+    CADENZO_REGISTER_COMPONENT(registry, MainPanel);
+    CADENZO_REGISTER_COMPONENT(registry, SetPanel);
+    CADENZO_REGISTER_COMPONENT(registry, RatePanel);
+    CADENZO_REGISTER_COMPONENT(registry, ExitPanel);
+    CADENZO_REGISTER_COMPONENT(registry, GuidePanel);
+    CADENZO_REGISTER_COMPONENT(registry, NoticePanel);
+    CADENZO_REGISTER_COMPONENT(registry, CheckNetPanel);
+    CADENZO_REGISTER_COMPONENT(registry, Loading);
+    CADENZO_REGISTER_COMPONENT(registry, WaitPanel);
+    CADENZO_REGISTER_COMPONENT(registry, SuccedPanel);
+}
+
+}  // namespace game

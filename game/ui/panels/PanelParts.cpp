@@ -1,0 +1,49 @@
+#include "game/ui/panels/PanelParts.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "game/gameplay/AudioManager.h"
+#include "game/ui/panels/CollectCoinsEff.h"
+
+namespace game::panel_parts {
+
+engine::Transform* FindChild(engine::Transform* parent, const std::string& name) {
+    if (!parent) return nullptr;
+    for (int i = 0; i < parent->childCount(); ++i)
+        if (parent->GetChild(i)->name() == name) return parent->GetChild(i);
+    for (int i = 0; i < parent->childCount(); ++i)
+        if (engine::Transform* found = FindChild(parent->GetChild(i), name)) return found;
+    return nullptr;
+}
+
+void WriteCount(engine::Transform* counter, int32_t value) {
+    if (!counter || counter->childCount() < 2) return;
+    if (auto* text = counter->GetChild(1)->GetComponent<engine::Text>()) text->set_text(std::to_string(value));
+}
+
+void SetActive(engine::Component* part, bool active) {
+    if (part) part->gameObject()->SetActive(active);
+}
+
+void OnClick(engine::Button* button, const engine::Object* owner, std::function<void()> action) {
+    if (button) button->onClick.Connect(owner, std::move(action));
+}
+
+void OnClickChild(engine::Transform* parent, const std::string& name, const engine::Object* owner,
+                  std::function<void()> action) {
+    if (engine::Transform* part = FindChild(parent, name))
+        OnClick(part->GetComponent<engine::Button>(), owner, std::move(action));
+}
+
+void PlaySound(const char* name) { AudioManager::Instance()->PlaySound(name, true, false); }
+
+void FlyIcons(engine::Transform* panel, engine::Transform* counter) {
+    engine::Transform* icon = FindChild(counter, "icon");
+    if (!panel || !icon) return;
+    CollectCoinsEff::CollectCoin(panel, engine::Vector3::zero(), panel->InverseTransformPoint(icon->position()),
+                                 icon->gameObject(), icon, nullptr);
+}
+
+}  // namespace game::panel_parts

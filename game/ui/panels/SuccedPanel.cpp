@@ -1,0 +1,331 @@
+#include "game/ui/panels/SuccedPanel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/anim/Animator.h"
+#include "engine/reflect/ComponentRegistry.h"
+#include "engine/tween/Sequence.h"
+#include "engine/tween/TransformTweens.h"
+#include "engine/tween/Tweens.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "game/config/GameConfig.h"
+#include "game/data/PlayerLocalData.h"
+#include "game/events/EventManager.h"
+#include "game/events/GameEvents.h"
+#include "game/gameplay/GameManager.h"
+#include "game/toolkit/analytics/OurGameAnalysis.h"
+#include "game/toolkit/sdk/AdController.h"
+#include "game/toolkit/tools/Loom.h"
+#include "game/toolkit/tools/TimeUtil.h"
+#include "game/ui/TipsEff.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/panels/PanelParts.h"
+
+namespace game {
+namespace {
+
+void setText(engine::Text* text, const std::string& value) {
+    if (text) text->set_text(value);
+}
+
+void setActive(engine::GameObject* go, bool active) {
+    if (go) go->SetActive(active);
+}
+
+void setLocalX(engine::Transform* t, float x) {
+    if (!t) return;
+    engine::Vector3 p = t->localPosition();
+    p.x = x;
+    t->set_localPosition(p);
+}
+
+SongData* currentSong() {
+    const int32_t id = GameManager::Instance()->curLevelID;
+    if (id < 0 || id >= static_cast<int32_t>(PlayerLocalData::songDatas.size())) return nullptr;
+    return &PlayerLocalData::songDatas[static_cast<size_t>(id)];
+}
+
+std::string currentSongName() {
+    if (SongData* song = currentSong()) return song->SongName();
+    return {};
+}
+
+}  // namespace
+
+int32_t SuccedPanel::CrownReward(int32_t crowns) {
+    switch (crowns) {
+    case 1: return 3;
+    case 2: return 6;
+    case 3: return 10;
+    default: return 0;
+    }
+}
+
+std::string SuccedPanel::LevelLabel(int32_t levelId) {
+    char label[24];
+    std::snprintf(label, sizeof label, "Level%02d", levelId);
+    return label;
+}
+
+void SuccedPanel::Awake() {
+    power = panel_parts::FindChild(transform(), "power");
+    diamond = panel_parts::FindChild(transform(), "diamond");
+    WriteCounts();
+    EventManager<DataEvent>::AddListener(DataEvent::Refresh, this, [this](engine::Component*) { WriteCounts(); });
+    auto bind = [this](engine::GameObject* button, std::function<void()> action) {
+        if (button) panel_parts::OnClick(button->GetComponent<engine::Button>(), this, std::move(action));
+    };
+    bind(NextBtn.get(), [this] { onNextBtnClick(); });
+    bind(RetryBtn.get(), [this] { onRestartBtnClick(); });
+    bind(HomeBtn.get(), [this] { onHomeBtnClick(); });
+    bind(ClaimBtn.get(), [this] { onClaimBtnClick(); });
+    bind(CloseBtn.get(), [this] { onHomeBtnClick(); });  // closing is going home
+}
+
+void SuccedPanel::OnDestroy() { EventManager<DataEvent>::RemoveListener(this); }
+
+void SuccedPanel::WriteCounts() {
+    panel_parts::WriteCount(power.get(), PlayerLocalData::ModifPower(0));
+    panel_parts::WriteCount(diamond.get(), PlayerLocalData::ModifDiamond(0));
+}
+
+void SuccedPanel::OnShow(bool animation) {
+    UIBase::OnShow(animation);
+    Present();
+}
+
+void SuccedPanel::Present() {
+    GameManager* gm = GameManager::Instance();
+    UIManager* ui = UIManager::Instance();
+    if (PlayerLocalData::ModifIsProtocolNew(false))
+        if (AdController* ads = AdController::GetInstance()) ads->_ShowInterstitialAd([](bool, AdType) {});
+    gm->RevivedCount = 0;
+    gm->DiamondRevivedCount = 0;
+    ui->ShowPanel(UIManager::USERDATAPANEL, false, UIManager::REVIVEPANEL);
+
+    won_ = gm->gamePercent >= 1.0f;
+    if (won_) {
+        panel_parts::PlaySound("complete");
+        PlayerLocalData::ModifFirstSuccedCount(1);
+        // Winning one of the first two levels opens the next.
+        if ((gm->curLevelID == 0 || gm->curLevelID == 1) &&
+            PlayerLocalData::songDatas.size() > static_cast<size_t>(gm->curLevelID + 1))
+            PlayerLocalData::songDatas[static_cast<size_t>(gm->curLevelID + 1)].SetIsUnlock(1);
+        OurGameAnalysis::Event("SucceedLevel", LevelLabel(gm->curLevelID));
+    } else {
+        panel_parts::PlaySound("fail");
+        OurGameAnalysis::Event("FailLevel", LevelLabel(gm->curLevelID));
+    }
+    const int32_t k = gm->crownCount;
+    const int32_t d = gm->diaCount;
+    if (k > 0) PlayerLocalData::ModifCollectCrown(k);
+
+    CrownDrawNum = DiamondDrawNum = 0;
+    for (engine::GameObject* button : {HomeBtn.get(), NextBtn.get(), ClaimBtn.get(), RetryBtn.get()})
+        setActive(button, false);
+    SetButtonsUsable(true);
+
+    const int32_t p = static_cast<int32_t>(std::floor(gm->gamePercent * 100.0f));
+    setText(percent.get(), std::to_string(p) + "%");
+    if (SongData* song = currentSong(); song && song->LevelScore() < p) {
+        song->SetLevelScore(p);
+        setActive(tips ? tips->gameObject() : nullptr, true);
+    } else {
+        setActive(tips ? tips->gameObject() : nullptr, false);
+    }
+    if (engine::Transform* bar = scrollbar.get()) {
+        setLocalX(bar, -kBarWidth);
+        setLocalX(bar, -std::abs(kBarWidth - gm->gamePercent * kBarWidth));
+    }
+
+    setText(LevelName.get(), std::to_string(gm->curLevelID + 1) + "." + currentSongName());
+    setText(CrownCount.get(), "x" + std::to_string(k));
+    CrownDrawNum = CrownReward(k);
+    setText(CrownDraw.get(), "+" + std::to_string(CrownDrawNum));
+    setText(DiamondPercent.get(), std::to_string(d) + (gm->curLevelID == 0 ? "/3" : "/5"));
+    setText(DiamondCount.get(), "x" + std::to_string(d));
+    DiamondDrawNum = 2 * d;
+    setText(DiamondDraw.get(), "+" + std::to_string(DiamondDrawNum));
+    if (engine::Animator* animator = crowns.get()) animator->Play(won_ ? "crown" + std::to_string(k) : "crown0");
+
+    // The reward rows slide in one after the other, then the choices appear.
+    setLocalX(Draw1.get(), kRowsOut);
+    setLocalX(Draw2.get(), kRowsOut);
+    auto rows = engine::Tweens::Sequence();
+    rows->SetTarget(this);
+    rows->AppendInterval(0.5f);
+    if (engine::Transform* row = Draw1.get()) rows->Append(engine::DOLocalMoveX(row, 0.0f, 0.5f));
+    if (engine::Transform* row = Draw2.get()) rows->Append(engine::DOLocalMoveX(row, 0.0f, 0.5f));
+    const engine::Ref<SuccedPanel> self(this);
+    rows->OnComplete([self] {
+        if (SuccedPanel* panel = self.get()) panel->ShowChoices();
+    });
+
+    setActive(CloseBtn.get(), false);
+    CancelInvoke(&SuccedPanel::ShowCloseBtn);
+    Invoke(&SuccedPanel::ShowCloseBtn, 3.0f);
+}
+
+void SuccedPanel::ShowChoices() {
+    GameManager* gm = GameManager::Instance();
+    const int32_t p = static_cast<int32_t>(std::floor(gm->gamePercent * 100.0f));
+    if (p < 100) {
+        setActive(NextBtn.get(), false);
+        setActive(RetryBtn.get(), true);
+    } else {
+        const bool lastLevel = gm->curLevelID == static_cast<int32_t>(GameConfig::LevelNames.size()) - 1;
+        if (!lastLevel) {
+            setActive(NextBtn.get(), true);
+            setActive(HomeBtn.get(), false);
+        }
+    }
+    setActive(ClaimBtn.get(), true);
+}
+
+void SuccedPanel::ShowCloseBtn() { setActive(CloseBtn.get(), true); }
+
+void SuccedPanel::SetButtonsUsable(bool usable) {
+    for (engine::GameObject* go : {HomeBtn.get(), NextBtn.get(), ClaimBtn.get(), RetryBtn.get()})
+        if (go)
+            if (auto* button = go->GetComponent<engine::Button>()) button->set_interactable(usable);
+}
+
+void SuccedPanel::Collect() {
+    panel_parts::PlaySound("reward");
+    if (BaseReward() == 0) {
+        ClosePanel();
+    } else {
+        panel_parts::FlyIcons(transform(), diamond.get());
+        Invoke(&SuccedPanel::CollectCoin, 1.2f);
+    }
+    panel_parts::PlaySound("tap");
+}
+
+void SuccedPanel::CollectCoin() {
+    SetButtonsUsable(true);
+    PlayerLocalData::ModifDiamond(BaseReward());
+    ClosePanel();
+}
+
+void SuccedPanel::CollectCoin3() {
+    SetButtonsUsable(true);
+    PlayerLocalData::ModifDiamond(3 * BaseReward());
+    ClosePanel();
+}
+
+void SuccedPanel::MoveOn() {
+    GameManager* gm = GameManager::Instance();
+    const int32_t last = static_cast<int32_t>(GameConfig::LevelNames.size()) - 1;
+    if (gm->curLevelID < last) gm->curLevelID += 1;
+    if (std::find(gm->UnlockLevels.begin(), gm->UnlockLevels.end(), gm->curLevelID) == gm->UnlockLevels.end())
+        gm->UnlockLevels.push_back(gm->curLevelID);
+    PlayerLocalData::SetCurrentLevel(gm->curLevelID);
+    gm->IsRevive = false;
+    gm->IsRestart = false;
+}
+
+void SuccedPanel::onNextBtnClick() {
+    SetButtonsUsable(false);
+    GameManager::Instance()->OpenGuide = false;
+    // The next level is chosen before collecting: with nothing to collect the main panel shows at once.
+    MoveOn();
+    Collect();
+}
+
+void SuccedPanel::onRestartBtnClick() {
+    SetButtonsUsable(false);
+    GameManager* gm = GameManager::Instance();
+    gm->PreloadLoadingScene(currentSongName());
+    const int64_t now = TimeUtil::GetCurrentTime();
+    if (now < PlayerLocalData::ModifInfinitePowerTime(0) || PlayerLocalData::IsRemoveAd()) {
+        gm->IsRestart = true;
+        OurGameAnalysis::Event("StartLevel", LevelLabel(gm->curLevelID));
+    } else if (PlayerLocalData::ModifPower(0) <= 0) {
+        TipsEff::Instance()->ShowTipsPanel("Lack of cube");
+        gm->IsRestart = false;
+    } else {
+        OurGameAnalysis::Event("StartLevel", LevelLabel(gm->curLevelID));
+        PlayerLocalData::ModifPower(-1);
+        PlayerLocalData::ModifReducePowerTime(now);
+        gm->IsRestart = true;
+    }
+    Collect();
+}
+
+void SuccedPanel::onHomeBtnClick() {
+    SetButtonsUsable(false);
+    GameManager* gm = GameManager::Instance();
+    gm->OpenGuide = false;
+    gm->PreloadLoadingScene(currentSongName());
+    Collect();
+}
+
+void SuccedPanel::onClaimBtnClick() {
+    const engine::Ref<SuccedPanel> self(this);
+    AdController::RequestRewardAd(
+        [self](bool success, AdType) {
+            if (!success) return;  // nothing granted; the panel stays as it was
+            Loom::QueueOnMainThread([self] {
+                SuccedPanel* panel = self.get();
+                if (!panel) return;
+                GameManager::Instance()->OpenGuide = false;
+                panel_parts::PlaySound("reward");
+                PlayerLocalData::ModifWatchVideoCount(1);
+                panel_parts::FlyIcons(panel->transform(), panel->diamond.get());
+                panel->Invoke(&SuccedPanel::CollectCoin3, 1.2f);
+                panel->MoveOn();
+            });
+        },
+        "video_get_triple_succeedPanel");
+}
+
+void SuccedPanel::hidePanel() {
+    setLocalX(scrollbar.get(), -kBarWidth);
+    setLocalX(Draw1.get(), kRowsOut);
+    setLocalX(Draw2.get(), kRowsOut);
+    for (engine::GameObject* button : {HomeBtn.get(), NextBtn.get(), ClaimBtn.get()}) setActive(button, false);
+    UIManager::Instance()->HidePanel(UIManager::USERDATAPANEL, true);
+}
+
+void SuccedPanel::ClosePanel() {
+    UIManager* ui = UIManager::Instance();
+    GameManager* gm = GameManager::Instance();
+    ui->HidePanel(UIManager::USERDATAPANEL, true);
+    hidePanel();
+    gm->IsRevive = false;
+    ui->HidePanel(UIManager::SUCCEDPANEL, true);
+    const int64_t lastRate = PlayerLocalData::ModifLastRateTime(0);
+    const bool rateDue = won_ && !PlayerLocalData::ModifIsRate(false) &&
+                         (lastRate <= 0 || TimeUtil::GetCurrentTime() - lastRate >= kRateAgainMs);
+    ui->ShowPanel(rateDue ? UIManager::RATEPANEL : UIManager::MAINPANEL, true, UIManager::MAINPANEL);
+    gm->crownCount = 0;
+    gm->diaCount = 0;
+    gm->tempDiaCount = 0;
+}
+
+CADENZO_COMPONENT(SuccedPanel, "SuccedPanel") {
+    DescribeUIBaseFields(field);
+    field("LevelName", &SuccedPanel::LevelName);
+    field("percent", &SuccedPanel::percent);
+    field("tips", &SuccedPanel::tips);
+    field("scrollbar", &SuccedPanel::scrollbar);
+    field("crowns", &SuccedPanel::crowns);
+    field("CrownCount", &SuccedPanel::CrownCount);
+    field("DiamondCount", &SuccedPanel::DiamondCount);
+    field("CrownDraw", &SuccedPanel::CrownDraw);
+    field("DiamondDraw", &SuccedPanel::DiamondDraw);
+    field("DiamondPercent", &SuccedPanel::DiamondPercent);
+    field("Draw1", &SuccedPanel::Draw1);
+    field("Draw2", &SuccedPanel::Draw2);
+    field("HomeBtn", &SuccedPanel::HomeBtn);
+    field("NextBtn", &SuccedPanel::NextBtn);
+    field("ClaimBtn", &SuccedPanel::ClaimBtn);
+    field("RetryBtn", &SuccedPanel::RetryBtn);
+    field("CloseBtn", &SuccedPanel::CloseBtn);
+}
+
+}  // namespace game
