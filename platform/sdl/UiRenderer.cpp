@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/Debug.h"
 #include "engine/render/Screen.h"
 #include "platform/sdl/GlRenderer.h"
 
@@ -15,7 +14,7 @@ namespace platform {
 namespace {
 
 constexpr uint64_t kSweepEveryFrames = 300;
-// A texture no canvas has drawn for this many frames is let go.
+// A texture of its own that no canvas has drawn for this many frames is let go.
 constexpr uint64_t kUnusedFrames = 600;
 
 const char* kVs = R"(#version 330 core
