@@ -1,9 +1,12 @@
 #include "app/UiKitShowcase.h"
 
+#include <algorithm>
+
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiTweens.h"
 
@@ -48,7 +51,17 @@ void UiKitShowcase::Start() {
 
 void UiKitShowcase::ShowToast(const std::string& message) {
     if (!toast) return;
-    if (toastText) toastText->set_text(message);
+    if (toastText) {
+        toastText->set_text(message);
+        // The toast fits its text, within the canvas's width.
+        auto* box = toast->GetComponent<engine::RectTransform>();
+        auto* line = toastText->GetComponent<engine::RectTransform>();
+        if (box && line) {
+            const float width = std::clamp(toastText->preferredWidth() + 80.0f, 240.0f, 680.0f);
+            box->set_sizeDelta({width, box->sizeDelta().y});
+            line->set_sizeDelta({width - 40.0f, line->sizeDelta().y});
+        }
+    }
     engine::CanvasGroup* group = toast.get();
     engine::Tweens::Kill(group);
     if (!group->gameObject()->activeSelf()) {
