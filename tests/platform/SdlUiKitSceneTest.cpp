@@ -143,6 +143,7 @@ TEST_F(SdlUiKitSceneTest, ButtonsTheSwitchTheCardAndTheListAnswerThePointerWithA
     };
     const Step steps[] = {{"Buttons/PlayBtn", "Play clicked"},
                           {"RoundButtons/Sound", "Sound clicked"},
+                          {"Icons/Heart", "Heart clicked"},
                           {"Switches/AutoToggle", "自动模式: off"},
                           {"Buttons/LockedBtn", "自动模式: off"},  // disabled: no click, the toast stays
                           {"Card/List/Content/Row2", "2   Spring clicked"},
