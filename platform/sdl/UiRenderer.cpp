@@ -111,6 +111,7 @@ bool UiRenderer::Init(GlRenderer* target, std::string* error) {
     screenUniform_ = glGetUniformLocation(p, "uScreen");
     glUseProgram(0);
 
+    vertexBytes_ = 0;
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ebo_);
@@ -138,6 +139,7 @@ void UiRenderer::Shutdown() {
     glDeleteBuffers(1, &vbo_);
     glDeleteBuffers(1, &ebo_);
     program_ = vao_ = vbo_ = ebo_ = 0;
+    vertexBytes_ = 0;
     indexQuads_ = 0;
     target_ = nullptr;
 }
@@ -451,9 +453,14 @@ void UiRenderer::Render() {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
-    // A new store each frame: the driver need not wait for the last frame's draws to finish with it.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)), vertices_.data(),
-                 GL_STREAM_DRAW);
+    // One store, grown when needed and written over each frame: a new store every frame costs a
+    // software renderer a fresh allocation (and its page faults) per frame.
+    const size_t bytes = vertices_.size() * sizeof(Vertex);
+    if (bytes > vertexBytes_) {
+        vertexBytes_ = std::max(bytes, vertexBytes_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes_), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
 
     glUseProgram(program_);
     glUniform2f(screenUniform_, static_cast<float>(engine::Screen::width()),

@@ -118,6 +118,7 @@ private:
     int screenUniform_ = -1;
     unsigned vao_ = 0, vbo_ = 0, ebo_ = 0;
     size_t indexQuads_ = 0;
+    size_t vertexBytes_ = 0;
     uint64_t frame_ = 0;
     unsigned page_ = 0;
     int pageWidth_ = 0, pageHeight_ = 0;
