@@ -16,6 +16,8 @@
 #   build/content-tree/Vellora/<resVersion>/<bundle>       the bundles (no extension, as the game asks)
 # build/levels/LevelIndex.json lists every level built (built in or its bundle, its summary file).
 # Scene names keep their spaces ("Love Story"); every path below is passed as one argument.
+# While content/scenes/ brings no scene list of its own, the hand-written scenes there (the UI kit's
+# showcase) join the generated SceneList.json after the levels (cmake/scripts/AddScenesToList.cmake).
 
 set(CADENZO_BUILT_IN_LEVELS 3 CACHE STRING "Levels of the play order built into the resources; the rest are bundles")
 # The bundle folder on the content server: GameManager's resVersion (the download test checks they agree).
@@ -43,6 +45,11 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/scenes/SceneList.json)
 else()
   list(APPEND levels_outputs ${CADENZO_RESOURCES_DIR}/SceneList.json)
   list(APPEND levels_args --scene-list)
+  file(GLOB levels_hand_scenes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scenes/*.scene.json)
+  list(SORT levels_hand_scenes)
+  string(REPLACE ";" "|" levels_hand_list "${levels_hand_scenes}")
+  set(levels_add_scenes COMMAND ${CMAKE_COMMAND} -DLIST=${CADENZO_RESOURCES_DIR}/SceneList.json
+      "-DSCENES=${levels_hand_list}" -P ${PROJECT_SOURCE_DIR}/cmake/scripts/AddScenesToList.cmake)
 endif()
 
 set(levels_stamp ${CMAKE_CURRENT_BINARY_DIR}/levels.stamp)
@@ -51,7 +58,8 @@ add_custom_command(
   COMMAND $<TARGET_FILE:level_gen> --templates ${levels_templates} ${levels_args}
           --out ${CADENZO_RESOURCES_DIR} --built-in ${CADENZO_BUILT_IN_LEVELS} --bundles ${CADENZO_LEVELS_DIR}
           --check --scores ${CMAKE_CURRENT_SOURCE_DIR}/music --report ${levels_report} --stamp ${levels_stamp}
-  DEPENDS level_gen ${levels_templates} ${levels_charts} ${levels_scores}
+  ${levels_add_scenes}
+  DEPENDS level_gen ${levels_templates} ${levels_charts} ${levels_scores} ${levels_hand_scenes}
   COMMENT "Generating and checking levels and their templates"
   VERBATIM)
 
