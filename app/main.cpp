@@ -64,6 +64,11 @@ int main(int argc, char** argv) {
     cli.add_option("--taps", opt.taps, "Run-clock seconds of scripted taps, comma separated")
         ->delimiter(',')
         ->excludes(autoPlay);
+    cli.add_option("--script", opt.script,
+                   "Headless: play the game from its start-up screen by the steps of this file (click, tap, "
+                   "wait, wait-until, expect, ...: docs/scripts.md); a failed step exits with 1")
+        ->needs(headless)
+        ->check(CLI::ExistingFile);
     cli.add_option("--max-seconds", opt.maxSeconds,
                    "Stop the run and the program after this many seconds of the run's clock (default: at the "
                    "run's end)");
