@@ -2,14 +2,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
+#include "app/UiKitShowcase.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/reflect/ComponentRegistry.h"
 #include "engine/scene/SceneLoader.h"
+#include "engine/ui/Canvas.h"
 #include "game/GameComponents.h"
 #include "game/data/RecordTool.h"
 #include "game/gameplay/HeadlessDemo.h"
@@ -50,11 +55,30 @@ int RunFetchCommand(const Options& o) {
 void StartGame() {
     engine::SceneLoader::Install();
     game::RegisterGameComponents();
+    engine::ComponentRegistry::AddRegistrations(&RegisterAppComponents);
     // The toolkit's root object: persistent, loads the player record, starts the services.
     engine::GameObject::Create("SDKManager")->AddComponent<game::SDKManager>();
 }
 
+int RunUiKitHeadless(const Options& o) {
+    StartGame();
+    std::string error;
+    if (!LoadUiKitScene(&error)) {
+        std::cerr << "cadenzo: " << error << "\n";
+        return kExitLevel;
+    }
+    // Frames of the headless clock up to --max-seconds (at least one: the canvases lay out, hit
+    // tests and draw lists are made as in a window).
+    const int frames = std::max(1, static_cast<int>(std::lround(o.maxSeconds * 60.0f)));
+    engine::Engine::Instance().RunFrames(frames);
+    size_t widgets = 0;
+    for (engine::Canvas* c : engine::Canvas::RootCanvases()) widgets += c->CollectHitTargets().size();
+    std::cout << "scene " << kUiKitScene << ": " << frames << " frames, " << widgets << " widgets take the pointer\n";
+    return kExitOk;
+}
+
 int RunHeadless(const Options& o) {
+    if (o.scene == kUiKitScene) return RunUiKitHeadless(o);
     StartGame();
     if (!o.script.empty()) {
         const int status = game::RunScriptFile(o.script, std::cout);

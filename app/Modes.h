@@ -50,8 +50,11 @@ void StartGame();
 int RunPrintRecord(const Options& options);
 /// Downloads `fetchUrl` to `fetchOut`, resuming from its ".temp" partial file.
 int RunFetchCommand(const Options& options);
-/// Plays a level without a window (the headless demo).
+/// Plays a level without a window (the headless demo); the UI kit's showcase scene instead runs
+/// its frames (RunUiKitHeadless).
 int RunHeadless(const Options& options);
+/// Loads the showcase scene ("UiKit") and runs --max-seconds of headless frames (at least one).
+int RunUiKitHeadless(const Options& options);
 /// Plays a level in a window, or on SDL's offscreen driver (no display needed): opens the windowed
 /// module (WindowedModule.h) and runs there; kExitFailed when it cannot be opened.
 int RunWindowed(const Options& options, bool offscreen);

@@ -1,6 +1,7 @@
 // A level played in a window: the level shows and waits for a tap, the run goes, and after a death
 // or a win the next tap starts the level again. The menus are drawn by the panels; until they are,
-// the end of a run is the level's own end step (the panel it asks for is logged).
+// the end of a run is the level's own end step (the panel it asks for is logged). The scene "UiKit" is
+// the UI kit's showcase: its widgets respond to the mouse, and no level runs.
 
 #include <algorithm>
 #include <chrono>
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "app/Modes.h"
+#include "app/UiKitShowcase.h"
 #include "app/WindowedModule.h"
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputInjector.h"
 #include "engine/scene/AsyncOperation.h"
@@ -138,6 +141,33 @@ private:
     std::string error_;
 };
 
+/// The UI kit's showcase scene: its widgets under the mouse, Escape to quit; no level, no run.
+class ShowcaseSession {
+public:
+    explicit ShowcaseSession(const Options& o) : options_(o) {}
+
+    /// Called before every frame; returns true to stop (the frame is not drawn).
+    bool BeforeFrame() {
+        if (options_.frames > 0 && framesDrawn_ >= options_.frames) return true;
+        if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) engine::Application::Quit();
+        if (!loaded_) {
+            loaded_ = true;
+            if (!LoadUiKitScene(&error_)) return true;
+        }
+        if (options_.maxSeconds > 0.0f && engine::Time::time() >= options_.maxSeconds) return true;
+        ++framesDrawn_;
+        return false;
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    Options options_;
+    bool loaded_ = false;
+    long long framesDrawn_ = 0;
+    std::string error_;
+};
+
 }  // namespace
 
 int RunWindowedHere(const Options& o, bool offscreen) {
@@ -160,7 +190,9 @@ int RunWindowedHere(const Options& o, bool offscreen) {
     audio->turnBGM = game::PlayerLocalData::GetOpenBGM();
     audio->turnSound = game::PlayerLocalData::GetOpenSound();
 
+    const bool showcase = o.scene == kUiKitScene;
     LevelSession session(o);
+    ShowcaseSession kit(o);
     // Frame times: the interval between the starts of two frames (events, engine step, drawing,
     // presenting), measured unpaced so that what is timed is the work. The first call comes before
     // any frame, so each later one closes the frame before it.
@@ -175,7 +207,7 @@ int RunWindowedHere(const Options& o, bool offscreen) {
             first = false;
             last = now;
         }
-        return session.BeforeFrame();
+        return showcase ? kit.BeforeFrame() : session.BeforeFrame();
     });
     if (o.reportFrameTimes) {
         if (frameMs.size() > kWarmUpFrames) {
@@ -192,8 +224,8 @@ int RunWindowedHere(const Options& o, bool offscreen) {
         }
     }
     int status = kExitOk;
-    if (!session.error().empty()) {
-        std::cerr << "cadenzo: " << session.error() << "\n";
+    if (const std::string& error = showcase ? kit.error() : session.error(); !error.empty()) {
+        std::cerr << "cadenzo: " << error << "\n";
         status = kExitLevel;
     } else if (!o.screenshot.empty()) {
         if (auto r = sdl.Screenshot(o.screenshot); !r.success) {

@@ -1,6 +1,9 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
+#include <cmath>
+#include <typeinfo>
+#include <utility>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -51,15 +54,37 @@ struct WorldMap {
         ey = canvas.WorldToScreen({0, 1, 0}) - origin;
         ez = canvas.WorldToScreen({0, 0, 1}) - origin;
     }
+    /// A world direction on the screen.
+    Vector2 Linear(Vector3 d) const { return ex * d.x + ey * d.y + ez * d.z; }
     /// A transform's local plane on the screen.
     ScreenMap Of(const Transform* t) const {
         const Quaternion r = t->rotation();
         const Vector3 sc = t->lossyScale();
         const Vector2 o = (*this)(t->position());
-        return {o, (*this)(t->position() + r * Vector3(sc.x, 0, 0)) - o,
-                (*this)(t->position() + r * Vector3(0, sc.y, 0)) - o};
+        // Most widgets are not rotated: their axes are the world's, scaled.
+        if (r.x == 0.0f && r.y == 0.0f && r.z == 0.0f) return {o, Linear({sc.x, 0, 0}), Linear({0, sc.y, 0})};
+        return {o, Linear(r * Vector3(sc.x, 0, 0)), Linear(r * Vector3(0, sc.y, 0))};
     }
 };
+
+enum class UiPart : uint8_t { Other, Graphic, Rect, Group, Mask };
+
+/// What a component is to the walk. A dynamic_cast per component per frame was most of a busy
+/// canvas's walk: the answer is kept per dynamic type (a type seen through another type_info
+/// object, as from another module, is asked once more and kept too).
+UiPart partOf(Component* c) {
+    static std::vector<std::pair<const std::type_info*, UiPart>> known;
+    const std::type_info* type = &typeid(*c);
+    for (const auto& [t, part] : known)
+        if (t == type) return part;
+    UiPart part = UiPart::Other;
+    if (dynamic_cast<Graphic*>(c)) part = UiPart::Graphic;
+    else if (dynamic_cast<RectTransform*>(c)) part = UiPart::Rect;
+    else if (dynamic_cast<CanvasGroup*>(c)) part = UiPart::Group;
+    else if (dynamic_cast<Mask*>(c)) part = UiPart::Mask;
+    known.emplace_back(type, part);
+    return part;
+}
 
 UiRect boundsOf(const Vector2 (&p)[4]) {
     Vector2 lo = p[0], hi = p[0];
@@ -135,14 +160,20 @@ void Canvas::Walk(std::vector<UiDrawQuad>* quads, std::vector<UiHitTarget>* hits
         for (const auto& c : go->components()) {
             Component* comp = c.get();
             if (comp == t || comp->IsDestroyed()) continue;
-            if (auto* g = dynamic_cast<Graphic*>(comp)) {
-                if (g->enabled()) graphics.push_back(g);
-            } else if (auto* r = dynamic_cast<RectTransform*>(comp)) {
-                if (!rt) rt = r;
-            } else if (auto* cg = dynamic_cast<const CanvasGroup*>(comp)) {
-                if (!group && cg->enabled()) group = cg;
-            } else if (auto* m = dynamic_cast<const Mask*>(comp)) {
-                if (!mask && m->enabled()) mask = m;
+            switch (partOf(comp)) {
+            case UiPart::Graphic:
+                if (auto* g = static_cast<Graphic*>(comp); g->enabled()) graphics.push_back(g);
+                break;
+            case UiPart::Rect:
+                if (!rt) rt = static_cast<RectTransform*>(comp);
+                break;
+            case UiPart::Group:
+                if (auto* cg = static_cast<const CanvasGroup*>(comp); !group && cg->enabled()) group = cg;
+                break;
+            case UiPart::Mask:
+                if (auto* m = static_cast<const Mask*>(comp); !mask && m->enabled()) mask = m;
+                break;
+            case UiPart::Other: break;
             }
         }
         if (group) {
@@ -165,14 +196,24 @@ void Canvas::Walk(std::vector<UiDrawQuad>* quads, std::vector<UiHitTarget>* hits
             }
             if (!graphics.empty()) {
                 ScreenMap m = world.Of(t);
+                // Screen pixels per unit of the rect's space, and whether its axes stay the screen's
+                // (then glyph bitmaps, drawn pixel for pixel, are put on whole pixels).
+                const float pixelScale = std::sqrt(std::fabs(m.ex.x * m.ey.y - m.ex.y * m.ey.x));
+                const bool upright = m.ex.x > 0 && m.ey.y > 0 && std::fabs(m.ex.y) <= 1e-4f * m.ex.x &&
+                                     std::fabs(m.ey.x) <= 1e-4f * m.ey.y;
                 for (Graphic* g : graphics) {
                     if (quads && !(mask && !mask->showMaskGraphic()) && s.alpha > 0.0f) {
                         size_t first = quads->size();
-                        g->Populate(*quads, rect);
+                        g->PopulateForScreen(*quads, rect, pixelScale);
                         size_t w = first;
                         for (size_t i = first; i < quads->size(); ++i) {
                             UiDrawQuad q = (*quads)[i];
                             for (Vector2& p : q.position) p = m(p);
+                            if (q.glyphs && upright) {
+                                const Vector2 d{std::round(q.position[0].x) - q.position[0].x,
+                                                std::round(q.position[0].y) - q.position[0].y};
+                                for (Vector2& p : q.position) p = p + d;
+                            }
                             q.color.a *= s.alpha;
                             q.clipped = s.clipped;
                             q.clip = s.clip;

@@ -31,6 +31,12 @@ public:
 
     /// Appends this graphic's quads over `rect` (its rect now) with corners in the rect's local space.
     virtual void Populate(std::vector<UiDrawQuad>& out, const UiRect& rect) const = 0;
+    /// As Populate, for a rect shown at `pixelScale` screen pixels per unit of its space (what the
+    /// canvas calls): texts raster their glyphs at the size they have on the screen.
+    virtual void PopulateForScreen(std::vector<UiDrawQuad>& out, const UiRect& rect, float pixelScale) const {
+        (void)pixelScale;
+        Populate(out, rect);
+    }
     /// Whether a point of the rect's local space takes a hit (inside the rect by default).
     virtual bool HitTestLocal(Vector2 local) const;
 

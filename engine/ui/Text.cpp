@@ -1,6 +1,7 @@
 #include "engine/ui/Text.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Unicode.h"
 #include "engine/ui/RectTransform.h"
@@ -148,6 +149,7 @@ TextLayout LayoutText(std::string_view utf8, const TextSettings& settings, const
             if (g.width > 0 && g.height > 0) {
                 TextLayout::PlacedGlyph pg;
                 pg.codepoint = c;
+                pg.origin = {pen, line.baseline};
                 pg.quad = UiRect::MinMax({pen + g.left, line.baseline + g.top - static_cast<float>(g.height)},
                                          {pen + g.left + static_cast<float>(g.width), line.baseline + g.top});
                 pg.atlas = {static_cast<float>(g.atlasX), static_cast<float>(g.atlasY), static_cast<float>(g.width),
@@ -215,6 +217,7 @@ const TextLayout& Text::LayoutIn(const UiRect& r) const {
         layout_ = LayoutText(text_, s, r);
         laidOutIn_ = r;
         dirty_ = false;
+        ++layoutSerial_;
     }
     return layout_;
 }
@@ -246,6 +249,48 @@ void Text::Populate(std::vector<UiDrawQuad>& out, const UiRect& rect) const {
     const Color c = drawColor();
     const uint64_t version = font->atlasVersion();
     for (const auto& g : l.glyphs) {
+        AddQuad(out, g.quad, {g.atlas.x / w, g.atlas.y / h, g.atlas.width / w, g.atlas.height / h}, c, atlas);
+        out.back().glyphs = true;
+        out.back().textureVersion = version;
+    }
+}
+
+void Text::PopulateForScreen(std::vector<UiDrawQuad>& out, const UiRect& rect, float pixelScale) const {
+    // Beyond this a glyph would not fit the atlas's width: such text is drawn from the layout's own
+    // (smaller) glyphs, scaled.
+    constexpr float kLargestRaster = 256.0f;
+    const float size = static_cast<float>(settings_.fontSize) * pixelScale;
+    if (!(pixelScale > 0.0f) || std::abs(pixelScale - 1.0f) < 1e-4f || size > kLargestRaster || size < 1.0f) {
+        Populate(out, rect);
+        return;
+    }
+    const TextLayout& l = LayoutIn(rect);
+    Font* font = usedFont();
+    if (!font || l.glyphs.empty()) return;
+    const int px = static_cast<int>(std::lround(size));
+    if (screenSerial_ != layoutSerial_ || screenScale_ != pixelScale || screenFont_ != font) {
+        // Each glyph keeps the layout's pen position, so the text stands where the layout says;
+        // its bitmap comes at the screen's size, one atlas pixel to one screen pixel.
+        screenGlyphs_.clear();
+        const float unit = 1.0f / pixelScale;
+        for (const auto& pg : l.glyphs) {
+            const Font::Glyph& g = font->GetGlyph(pg.codepoint, px);
+            if (g.width <= 0 || g.height <= 0) continue;
+            const float w = static_cast<float>(g.width), h = static_cast<float>(g.height);
+            ScreenGlyph sg;
+            sg.quad = {pg.origin.x + g.left * unit, pg.origin.y + (g.top - h) * unit, w * unit, h * unit};
+            sg.atlas = {static_cast<float>(g.atlasX), static_cast<float>(g.atlasY), w, h};
+            screenGlyphs_.push_back(sg);
+        }
+        screenSerial_ = layoutSerial_;
+        screenScale_ = pixelScale;
+        screenFont_ = font;
+    }
+    const Texture2D* atlas = font->atlasTexture();
+    const float w = static_cast<float>(font->atlasWidth()), h = static_cast<float>(font->atlasHeight());
+    const Color c = drawColor();
+    const uint64_t version = font->atlasVersion();
+    for (const ScreenGlyph& g : screenGlyphs_) {
         AddQuad(out, g.quad, {g.atlas.x / w, g.atlas.y / h, g.atlas.width / w, g.atlas.height / h}, c, atlas);
         out.back().glyphs = true;
         out.back().textureVersion = version;

@@ -49,6 +49,8 @@ struct TextLayout {
     };
     struct PlacedGlyph {
         char32_t codepoint = 0;
+        /// The pen on the baseline where the glyph is drawn from.
+        Vector2 origin;
         UiRect quad;
         /// Pixels of the font's atlas.
         UiRect atlas;
@@ -96,8 +98,17 @@ public:
     float preferredHeight() const;
 
     void Populate(std::vector<UiDrawQuad>& out, const UiRect& rect) const override;
+    /// The layout's glyphs rastered at `fontSize * pixelScale` pixels, each drawn pixel for pixel
+    /// from its place on the layout's pen line: crisp on a canvas scaled to the screen.
+    void PopulateForScreen(std::vector<UiDrawQuad>& out, const UiRect& rect, float pixelScale) const override;
 
 private:
+    /// A glyph as the screen shows it: its quad in the rect's space and its pixels in the atlas.
+    struct ScreenGlyph {
+        UiRect quad;
+        UiRect atlas;
+    };
+
     Font* usedFont() const;
     const TextLayout& LayoutIn(const UiRect& r) const;
     void Dirty() { dirty_ = true; }
@@ -108,6 +119,12 @@ private:
     mutable TextLayout layout_;
     mutable bool dirty_ = true;
     mutable UiRect laidOutIn_;
+    mutable uint64_t layoutSerial_ = 0;  // counts layouts made
+    // The layout's glyphs at the last screen scale drawn, for layout `screenSerial_`.
+    mutable std::vector<ScreenGlyph> screenGlyphs_;
+    mutable float screenScale_ = 0;
+    mutable uint64_t screenSerial_ = 0;
+    mutable const Font* screenFont_ = nullptr;
 };
 
 }  // namespace engine

@@ -1066,6 +1066,14 @@ void GlRenderer::Present(const Letterbox& letterbox) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 }
 
+bool GlRenderer::BeginOverlay() {
+    if (!ready_ || !drawn_ || !fbo_) return false;
+    Resolve();
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, fboWidth_, fboHeight_);
+    return true;
+}
+
 void GlRenderer::Resolve() const {
     if (resolved_ || !msFbo_) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);

@@ -80,6 +80,9 @@ public:
     /// Forgets the uploaded meshes and textures (Engine::Reset).
     void Reset() override;
 
+    /// Binds this frame's plain (resolved) frame buffer and its viewport for a pass drawn over the
+    /// scene (the UI); false before a frame has been drawn.
+    bool BeginOverlay();
     /// Puts the last frame into the window's back buffer: black bars, the frame in the viewport.
     void Present(const Letterbox& letterbox);
     /// The last frame's pixels, rows bottom-up (nullptr before the first frame).

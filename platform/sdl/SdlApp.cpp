@@ -11,6 +11,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/detail/UiSubsystems.h"
 #include "platform/sdl/SdlAudioBackend.h"
 #include "platform/sdl/SdlImage.h"
 
@@ -105,9 +106,16 @@ SdlResult SdlApp::Init(const SdlAppOptions& options) {
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     std::string why;
     if (!renderer_.Init(&why)) return fail(why + " ");
+    if (!ui_.Init(&renderer_, &why)) {
+        renderer_.Shutdown();
+        return fail(why + " ");
+    }
 
     UpdateSize();
     engine::Engine::Instance().AddSubsystem(&renderer_, engine::SubsystemOrder::Draw3D);
+    // The canvases' lists are built in the same slot: the pass joins after the engine's builder.
+    engine::detail::EnsureUiSubsystems();
+    engine::Engine::Instance().AddSubsystem(&ui_, engine::SubsystemOrder::UiDraw);
     subsystemAdded_ = true;
     gRunning = true;
     engine::Debug::Log("Window on " + videoDriver() + ", " + renderer_.description());
@@ -133,9 +141,13 @@ void SdlApp::Shutdown() {
         engine::AudioSystem::Instance().SetBackend(nullptr);
     audio_ = nullptr;
     input_.ReleaseAll();
-    if (subsystemAdded_) engine::Engine::Instance().RemoveSubsystem(&renderer_);
+    if (subsystemAdded_) {
+        engine::Engine::Instance().RemoveSubsystem(&renderer_);
+        engine::Engine::Instance().RemoveSubsystem(&ui_);
+    }
     subsystemAdded_ = false;
     SDL_GL_MakeCurrent(window_, context_);
+    ui_.Shutdown();
     renderer_.Shutdown();
     SDL_GL_DeleteContext(context_);
     SDL_DestroyWindow(window_);

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop runner: a resizable portrait window (9:16, letterboxed) with an OpenGL 3.3 context,
-// the GL renderer in the engine's render stage, the SDL_mixer audio backend, and SDL's input fed
-// to the engine. Run drives frames with real frame times held to Application::targetFrameRate.
+// the GL renderer and the UI pass over it in the engine's render stage, the SDL_mixer audio
+// backend, and SDL's input fed to the engine. Run drives frames with real frame times held to
+// Application::targetFrameRate.
 // Without a display, the "offscreen" option gives the same GL context through SDL's offscreen
 // video driver (tests, screenshots on CI). One runner per process; main thread only.
 
@@ -14,6 +15,7 @@
 #include "platform/sdl/GlRenderer.h"
 #include "platform/sdl/Letterbox.h"
 #include "platform/sdl/SdlInput.h"
+#include "platform/sdl/UiRenderer.h"
 
 struct SDL_Window;
 
@@ -92,6 +94,8 @@ public:
     /// The audio driver in use ("" when the headless backend plays).
     std::string audioDriver() const;
     GlRenderer& renderer() { return renderer_; }
+    /// The 2D pass that draws the canvases over the scene.
+    UiRenderer& uiRenderer() { return ui_; }
     const Letterbox& letterbox() const { return letterbox_; }
 
 private:
@@ -103,6 +107,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     GlRenderer renderer_;
+    UiRenderer ui_;
     Letterbox letterbox_;
     SdlInput input_;
     FramePacer pacer_;
