@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
     fetch->needs("--out");
     auto* headless =
         cli.add_flag("--headless", opt.headless, "Play without a window or sound device, as fast as possible");
-    cli.add_option("--scene", opt.scene, "The level to play (its scene name; default Minuet)");
+    cli.add_option("--scene", opt.scene,
+                   "The level to play on its own (its scene name). Without it, a window starts the whole game at its "
+                   "start-up screen; --headless, --auto and --taps play Minuet");
     auto* autoPlay = cli.add_flag("--auto", opt.autoPlay, "Let the level's turn triggers steer the line");
     cli.add_option("--taps", opt.taps, "Run-clock seconds of scripted taps, comma separated")
         ->delimiter(',')
