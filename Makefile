@@ -11,7 +11,7 @@ PLAY_ARGS ?=
 .PHONY: play test build configure deps asan tsan fuzz bench format format-check tidy clean gallery
 
 play: build
-	./$(BUILD_DIR)/cadenzo $(PLAY_ARGS)
+	scripts/play $(BUILD_DIR) $(PLAY_ARGS)
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)

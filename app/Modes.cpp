@@ -18,6 +18,7 @@
 #include "game/GameComponents.h"
 #include "game/data/RecordTool.h"
 #include "game/gameplay/HeadlessDemo.h"
+#include "game/gameplay/ScriptPlayer.h"
 #include "game/toolkit/common/SDKManager.h"
 #include "game/toolkit/download/FetchCommand.h"
 
@@ -79,6 +80,10 @@ int RunUiKitHeadless(const Options& o) {
 int RunHeadless(const Options& o) {
     if (o.scene == kUiKitScene) return RunUiKitHeadless(o);
     StartGame();
+    if (!o.script.empty()) {
+        const int status = game::RunScriptFile(o.script, std::cout);
+        return status == game::kScriptRefused ? kExitUsage : status == 0 ? kExitOk : kExitFailed;
+    }
     game::DemoOptions demo;
     if (!o.scene.empty()) demo.scene = o.scene;
     demo.autoPlay = o.autoPlay;

@@ -27,6 +27,8 @@ struct Options {
     bool autoPlay = false;
     std::vector<float> taps;
     float maxSeconds = 0.0f;
+    /// A scripted player's steps: the game from its start-up screen through its panels.
+    std::string script;
     // Windowed: stop after this many frames (0: run until quit) and write the last one as a picture.
     long long frames = 0;
     std::string screenshot;

@@ -60,11 +60,18 @@ int main(int argc, char** argv) {
     fetch->needs("--out");
     auto* headless =
         cli.add_flag("--headless", opt.headless, "Play without a window or sound device, as fast as possible");
-    cli.add_option("--scene", opt.scene, "The level to play (its scene name; default Minuet)");
+    cli.add_option("--scene", opt.scene,
+                   "The level to play on its own (its scene name). Without it, a window starts the whole game at its "
+                   "start-up screen; --headless, --auto and --taps play Minuet");
     auto* autoPlay = cli.add_flag("--auto", opt.autoPlay, "Let the level's turn triggers steer the line");
     cli.add_option("--taps", opt.taps, "Run-clock seconds of scripted taps, comma separated")
         ->delimiter(',')
         ->excludes(autoPlay);
+    cli.add_option("--script", opt.script,
+                   "Headless: play the game from its start-up screen by the steps of this file (click, tap, "
+                   "wait, wait-until, expect, ...: docs/scripts.md); a failed step exits with 1")
+        ->needs(headless)
+        ->check(CLI::ExistingFile);
     float tapShiftMs = 0.0f;
     cli.add_option("--tap-shift", tapShiftMs,
                    "Milliseconds added to every --taps time (negative: earlier), to play a chart's taps late or "

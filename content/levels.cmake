@@ -14,6 +14,8 @@
 # it with tools/bundler into the content tree the development content server serves:
 #   build/content-tree/Vellora/VelloraVersion.json         the version file, "bundleLength" per bundle
 #   build/content-tree/Vellora/<resVersion>/<bundle>       the bundles (no extension, as the game asks)
+# The built-in scene list (SceneList.json) lists the built-in levels and then the hand-written scenes of
+# content/scenes/ (cmake/scripts/AddScenesToList.cmake), unless content/scenes/ brings its own list.
 # build/levels/LevelIndex.json lists every level built (built in or its bundle, its summary file).
 # Scene names keep their spaces ("Love Story"); every path below is passed as one argument.
 # While content/scenes/ brings no scene list of its own, the hand-written scenes there (the UI kit's

@@ -1,5 +1,7 @@
-// A level played in a window: the level shows and waits for a tap, the run goes, and after a death
-// or a win the next tap starts the level again. The menus are drawn by the panels; until they are,
+// The game in a window: without --scene it starts at the start-up screen and goes on through the
+// panels (home screen, levels, revive, level complete), as a player gets it. With --scene a level is
+// played on its own: the level shows and waits for a tap, the run goes, and after a death or a win
+// the next tap starts the level again. The menus are drawn by the panels; until they are,
 // the end of a run is the level's own end step (the panel it asks for is logged). The scene "UiKit" is
 // the UI kit's showcase: its widgets respond to the mouse, and no level runs.
 
@@ -15,6 +17,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputInjector.h"
@@ -24,6 +27,7 @@
 #include "game/gameplay/AudioManager.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/LineController.h"
+#include "game/gameplay/ScriptPlayer.h"
 #include "game/ui/UIManager.h"
 #include "platform/sdl/SdlApp.h"
 
@@ -119,7 +123,7 @@ private:
         return !line || !line->IsInvoking();
     }
 
-    std::string scene() const { return options_.scene.empty() ? std::string("Minuet") : options_.scene; }
+    const std::string& scene() const { return options_.scene; }
 
     void Start() {
         GameManager* gm = GameManager::Instance();
@@ -137,6 +141,36 @@ private:
     Phase phase_ = Phase::Loading;
     std::shared_ptr<engine::AsyncOperation> load_;
     size_t nextTap_ = 0;
+    long long framesDrawn_ = 0;
+    std::string error_;
+};
+
+/// The whole game: the start-up screen, then whatever the panels lead to. Escape is the back key
+/// (the panel manager answers it); closing the window quits.
+class GameSession {
+public:
+    explicit GameSession(const Options& o) : options_(o) {}
+
+    /// Called before every frame; returns true to stop (the frame is not drawn).
+    bool BeforeFrame() {
+        if (options_.frames > 0 && framesDrawn_ >= options_.frames) return true;
+        if (!started_) {
+            started_ = true;
+            if (!engine::SceneManager::LoadScene(game::kFirstScene)) {
+                error_ = std::string("the start-up scene ") + game::kFirstScene + " cannot be loaded (see the log)";
+                return true;
+            }
+        }
+        if (options_.maxSeconds > 0.0f && engine::Time::time() >= options_.maxSeconds) return true;
+        ++framesDrawn_;
+        return false;
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    Options options_;
+    bool started_ = false;
     long long framesDrawn_ = 0;
     std::string error_;
 };
@@ -191,8 +225,13 @@ int RunWindowedHere(const Options& o, bool offscreen) {
     audio->turnSound = game::PlayerLocalData::GetOpenSound();
 
     const bool showcase = o.scene == kUiKitScene;
-    LevelSession session(o);
+    // Auto-play and scripted taps are about a level on its own: without --scene that is Minuet.
+    const bool wholeGame = o.scene.empty() && !o.autoPlay && o.taps.empty();
+    Options level = o;
+    if (level.scene.empty()) level.scene = "Minuet";
+    LevelSession session(level);
     ShowcaseSession kit(o);
+    GameSession game(o);
     // Frame times: the interval between the starts of two frames (events, engine step, drawing,
     // presenting), measured unpaced so that what is timed is the work. The first call comes before
     // any frame, so each later one closes the frame before it.
@@ -207,7 +246,7 @@ int RunWindowedHere(const Options& o, bool offscreen) {
             first = false;
             last = now;
         }
-        return showcase ? kit.BeforeFrame() : session.BeforeFrame();
+        return showcase ? kit.BeforeFrame() : wholeGame ? game.BeforeFrame() : session.BeforeFrame();
     });
     if (o.reportFrameTimes) {
         if (frameMs.size() > kWarmUpFrames) {
@@ -224,7 +263,10 @@ int RunWindowedHere(const Options& o, bool offscreen) {
         }
     }
     int status = kExitOk;
-    if (const std::string& error = showcase ? kit.error() : session.error(); !error.empty()) {
+    if (const std::string& error = showcase    ? kit.error()
+                                   : wholeGame ? game.error()
+                                               : session.error();
+        !error.empty()) {
         std::cerr << "cadenzo: " << error << "\n";
         status = kExitLevel;
     } else if (!o.screenshot.empty()) {
