@@ -8,13 +8,17 @@ BUILD_DIR := $(if $(filter ci,$(PRESET)),build-ci,build)
 JOBS ?= $(shell nproc)
 PLAY_ARGS ?=
 
-.PHONY: play test build configure deps asan tsan fuzz bench format format-check tidy clean
+.PHONY: play test build configure deps asan tsan fuzz bench format format-check tidy clean gallery
 
 play: build
 	./$(BUILD_DIR)/cadenzo $(PLAY_ARGS)
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# docs/levels.md: a picture of every level the build made, by the game's screenshot mode.
+gallery: build
+	scripts/level-gallery --build $(BUILD_DIR)
 
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)

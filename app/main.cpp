@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -64,6 +65,11 @@ int main(int argc, char** argv) {
     cli.add_option("--taps", opt.taps, "Run-clock seconds of scripted taps, comma separated")
         ->delimiter(',')
         ->excludes(autoPlay);
+    float tapShiftMs = 0.0f;
+    cli.add_option("--tap-shift", tapShiftMs,
+                   "Milliseconds added to every --taps time (negative: earlier), to play a chart's taps late or "
+                   "early")
+        ->needs("--taps");
     cli.add_option("--max-seconds", opt.maxSeconds,
                    "Stop the run and the program after this many seconds of the run's clock (default: at the "
                    "run's end)");
@@ -86,6 +92,11 @@ int main(int argc, char** argv) {
         const int status = cli.exit(e);
         return status == 0 ? 0 : app::kExitUsage;
     }
+    if (!std::isfinite(tapShiftMs)) {
+        std::cerr << "cadenzo: --tap-shift must be a number of milliseconds (see --help)\n";
+        return app::kExitUsage;
+    }
+    for (float& t : opt.taps) t += tapShiftMs / 1000.0f;
     if (std::string refused = app::CheckOptions(opt); !refused.empty()) {
         std::cerr << "cadenzo: " << refused << " (see --help)\n";
         return app::kExitUsage;

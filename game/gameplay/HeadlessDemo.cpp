@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/input/InputInjector.h"
 #include "engine/reflect/ComponentRegistry.h"
+#include "game/config/GameConfig.h"
 #include "game/gameplay/AudioManager.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/GameplayComponents.h"
@@ -72,6 +73,11 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
     AudioManager::Instance();
     UIManager* ui = UIManager::Instance();
 
+    // The level's place in the play order, as the main panel sets it: the plain line takes its colour
+    // and the crowns their slots from it.
+    const auto& order = GameConfig::LevelNamesOrder;
+    if (auto it = std::find(order.begin(), order.end(), o.scene); it != order.end())
+        manager->curLevelID = static_cast<int>(it - order.begin());
     std::shared_ptr<engine::AsyncOperation> load = manager->PreloadLoadingScene(o.scene);
     if (!load) {
         out << "demo: the level scene \"" << o.scene << "\" cannot be loaded (see the log)\n";

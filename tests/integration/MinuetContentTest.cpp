@@ -94,10 +94,12 @@ TEST_F(MinuetContentTest, CheckpointsStandAtTheRevivePointsAndPickUpsAreMadeAsTh
     }
 
     // Pick-ups: a trigger whose first child (and what is below it) shows and whose second child holds a burst.
-    for (const char* kind : {"Diamond", "Crown"}) {
+    // As many diamonds as the level table gives the level, and three crowns.
+    for (const auto& [kind, count] : {std::pair<const char*, size_t>{"Diamond", game::GameConfig::Diamonds[0]},
+                                      std::pair<const char*, size_t>{"Crown", 3}}) {
         SCOPED_TRACE(kind);
         const std::vector<GameObject*> items = Named(kind);
-        ASSERT_EQ(items.size(), 3u);
+        ASSERT_EQ(items.size(), count);
         for (GameObject* item : items) {
             ASSERT_TRUE(item->GetComponent<engine::BoxCollider>()->isTrigger());
             ASSERT_GE(item->transform()->childCount(), 2);

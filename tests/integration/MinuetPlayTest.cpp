@@ -53,9 +53,9 @@ TEST_F(MinuetPlayTest, AutoPlayAndTheChartsTapsWinAndAMissedTurnEndsInAFall) {
     };
     const int missed = TurnAfter(35.0f);
     const Case cases[] = {
-        {"auto-play", true, {}, "result: win percent=100 diamonds=3 crowns=3 checkpoints=3"},
-        {"the chart's taps", false, Taps(), "result: win percent=100 diamonds=3 crowns=3 checkpoints=3"},
-        // Past the second checkpoint, with the third diamond and crown still ahead.
+        {"auto-play", true, {}, "result: win percent=100 diamonds=5 crowns=3 checkpoints=3"},
+        {"the chart's taps", false, Taps(), "result: win percent=100 diamonds=5 crowns=3 checkpoints=3"},
+        // Past the second checkpoint, with the last diamond and crown still ahead.
         {"a missed turn", false, Taps(0, missed), "result: dead"},
     };
     for (const Case& c : cases) {
@@ -173,7 +173,7 @@ TEST_F(MinuetPlayTest, ARevivedRunResumesAtTheLastCheckpointWithTheLevelPutBackA
     EXPECT_EQ(line->respawnCount, 3);
     EXPECT_GT(pillarRise, 3.0f) << "the pillar had risen before the fall";
     EXPECT_FALSE(diamond->activeSelf()) << "the diamond after the checkpoint was picked up";
-    EXPECT_EQ(manager->diaCount, 2) << "banked at the checkpoints; the third is lost with the death";
+    EXPECT_EQ(manager->diaCount, 4) << "banked at the checkpoints; the fifth is lost with the death";
 
     // One second later the level is put back and the revive offered.
     game::UIManager* ui = game::UIManager::Instance();
@@ -203,7 +203,7 @@ TEST_F(MinuetPlayTest, ARevivedRunResumesAtTheLastCheckpointWithTheLevelPutBackA
     ASSERT_TRUE(Play(
         rest, next, [&] { return line->lineStatus == LineController::Idle; }, kRunLimit));
     EXPECT_TRUE(Won()) << "died at " << line->timeCount << " s";
-    EXPECT_EQ(manager->diaCount, 3);
+    EXPECT_EQ(manager->diaCount, 5);
     EXPECT_EQ(manager->crownCount, 3);
 }
 

@@ -214,11 +214,14 @@ private:
     bool Directive(const std::vector<std::string>& w) {
         const std::string& d = w[0];
         if (d == "level") {
-            if (w.size() != 2) return Error("level takes one name");
-            // The name is that of the files written for the level.
-            if (auto why = UnsafePath(w[1]); why || w[1].find('/') != std::string::npos)
-                return Error("the level name '" + w[1] + "' is not a plain file name");
-            chart_.level = w[1];
+            if (w.size() < 2) return Error("level takes a name");
+            // The name is that of the files written for the level; it may hold single spaces
+            // ("Love Story").
+            std::string name = w[1];
+            for (size_t i = 2; i < w.size(); ++i) name += " " + w[i];
+            if (auto why = UnsafePath(name); why || name.find('/') != std::string::npos)
+                return Error("the level name '" + name + "' is not a plain file name");
+            chart_.level = name;
             chart_.levelLine = line_;
             return true;
         }
@@ -261,6 +264,18 @@ private:
             return true;
         }
         if (d == "floor") return Section(w, chart_.floor);
+        if (d == "line") {
+            std::map<std::string, std::string> keys;
+            if (!Settings(w, 1, keys)) return false;
+            for (const auto& [key, value] : keys) {
+                if (key != "colour") return Error("unknown line key '" + key + "'");
+                if (!IsColour(value)) return Error("the line's colour must be #RRGGBB, found '" + value + "'");
+                if (!chart_.lineColour.empty()) return Error("the line's colour is given twice");
+                chart_.lineColour = value;
+                chart_.settingLines["line.colour"] = line_;
+            }
+            return true;
+        }
         if (d == "camera") return Section(w, chart_.camera);
         if (d == "render") return Section(w, chart_.render);
         if (d == "turn") return Turns(w);
@@ -375,6 +390,16 @@ std::optional<double> Chart::ParseTime(std::string_view text, double base) const
     auto beat = ParseNumber(text.substr(colon + 1));
     if (!bar || !beat || *bar < 1 || *bar != std::floor(*bar) || *beat < 1 || *beat >= meter + 1) return std::nullopt;
     return bounded(((*bar - 1) * meter + (*beat - 1)) * Beat());
+}
+
+std::string Chart::BarBeat(double seconds) const {
+    if (tempo <= 0 || meter <= 0) return Plain(seconds) + " s";
+    // Rounded to a thousandth of a beat first, so that a time written as 5:1 never reads as 4:3.999.
+    const double beats = std::round(seconds / Beat() * 1000) / 1000;
+    const double bar = std::floor(beats / meter + 1e-9);
+    std::ostringstream s;
+    s << "bar " << static_cast<long long>(bar) + 1 << " beat " << beats - bar * meter + 1;
+    return s.str();
 }
 
 std::string Chart::Where(int line, const std::string& message) const {

@@ -2,7 +2,7 @@
 // A level chart: the text a level is written in, read into a plain description for the builder.
 //
 //   # a comment: '#' and a space, to the end of the line; one directive per line
-//   level Minuet                       the scene's name (the level's song name)
+//   level Minuet                       the scene's name (the level's song name; it may hold spaces)
 //   music Audios/Minuet 74.6           the music clip's resource path and its length in seconds;
 //                                      the run must end before the music does
 //   tempo 156                          beats per minute, and beats per bar, for the times below;
@@ -11,6 +11,9 @@
 //   start 0 0.5 0                      where the line stands; it heads +Z until the first turn
 //   floor width=2 colour=#F2E6CF       the path's look (also thickness=, and below=#RRGGBB: the
 //                                      water far beneath it that a fall ends on)
+//   line colour=#FFB031                the plain line's colour; optional: the build gives the line
+//                                      the level's own colour from the game's level table, and a
+//                                      chart that states one must state that one
 //   camera Rotate=45,45,0 ...          the camera rig's starting values (its component fields)
 //   render fogColor=#F7EBD5 ...        the scene's fog and ambient light (SceneRenderSettings
 //                                      fields); the camera's background takes the fog colour
@@ -111,6 +114,8 @@ struct Chart {
     std::map<std::string, std::string> floor;
     std::map<std::string, std::string> camera;
     std::map<std::string, std::string> render;
+    /// The plain line's colour ("#RRGGBB"), empty when the chart leaves it to the level table.
+    std::string lineColour;
     /// The line each floor, camera and render key came from ("floor.width" -> 9).
     std::map<std::string, int> settingLines;
     /// Turn times in seconds, strictly increasing, with the line each came from.
@@ -124,6 +129,8 @@ struct Chart {
     double Beat() const { return 60.0 / tempo; }
     /// A time as the chart writes it, in seconds; `base` is what "+..." counts from.
     std::optional<double> ParseTime(std::string_view text, double base = 0) const;
+    /// Where a run-clock time falls in the music: "bar 5 beat 2.5" (bar and beat from 1).
+    std::string BarBeat(double seconds) const;
     /// "<source>:<line>: <message>" ("<source>: <message>" for line 0).
     std::string Where(int line, const std::string& message) const;
     /// The line of a setting ("floor.width"), or 0 when the chart does not set it.

@@ -1,5 +1,7 @@
 #include "tools/level_gen/LevelBuilder.h"
 
+#include "tools/level_gen/ChartCheck.h"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -225,8 +227,7 @@ private:
             return Fail(finish->line,
                         "the run must end at least 1 s before the music does (" + Secs(c_.musicLength) + " s)");
         for (size_t i = 1; i < c_.turns.size(); ++i)
-            if (c_.turns[i] - c_.turns[i - 1] < 0.35)
-                return Fail(c_.turnLines[i], "turns less than 0.35 s apart leave no room for their volumes");
+            if (std::string problem = TurnGapProblem(c_, i); !problem.empty()) return Fail(c_.turnLines[i], problem);
         if (c_.turns.front() < 0.5) return Fail(c_.turnLines.front(), "the first turn must come at least 0.5 s in");
 
         const double lastYaw = c_.turns.size() % 2 == 1 ? 90.0 : 0.0;
@@ -1253,7 +1254,8 @@ private:
         // Kinematic until the run starts; turned only by code.
         AddComponent(line,
                      e_.Engine("Rigidbody", Json{{"isKinematic", true}, {"useGravity", true}, {"constraints", 112}}));
-        e_.AddVisual(line, Shape::Cube, kLineColour);
+        const std::string colour = c_.lineColour.empty() ? kLineColour : c_.lineColour;
+        e_.AddVisual(line, Shape::Cube, colour);
         Json f = Json::object();
         f["mainObjects.Tail"] = Json{{"template", TemplatePaths::kTail}};
         f["mainObjects.Tail2"] = Json{{"template", TemplatePaths::kTail2}};
@@ -1267,7 +1269,7 @@ private:
             textures.push_back(ref);
         }
         if (!textures.is_null()) f["mainObjects.TailTexture"] = textures;
-        f["mainObjects.TailColor"] = kLineColour;
+        f["mainObjects.TailColor"] = colour;
         f["mainObjects.LandEffect"] = Json{{"template", TemplatePaths::kLandEffect}};
         f["mainObjects.Forward"] = ToJson({0, 0, 0});
         f["mainObjects.TurnForward1"] = ToJson({0, 90, 0});
@@ -1354,6 +1356,7 @@ private:
         s["musicLength"] = c_.musicLength;
         s["speed"] = c_.speed;
         s["unitsPerSecond"] = speed_;
+        s["floorWidth"] = width_;
         Json taps = Json::array();
         for (double t : c_.turns) taps.push_back(Round(t));
         s["taps"] = taps;

@@ -12,6 +12,7 @@
 #include "GameplayFixture.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "game/config/GameConfig.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/HeadlessDemo.h"
@@ -26,7 +27,7 @@ using engine::Vector3;
 class CornerLevel : public engine::SceneSource {
 public:
     explicit CornerLevel(std::function<void()> build) : build_(std::move(build)) {}
-    bool CanLoad(const std::string& name) const override { return name == "Corner"; }
+    bool CanLoad(const std::string& name) const override { return name == "Corner" || name == "Windstorm"; }
     bool Build(const std::string&, engine::Scene*, std::string*) override {
         build_();
         return true;
@@ -108,6 +109,25 @@ TEST_F(HeadlessDemoTest, ATimeLimitStopsTheRunAndAutoPlayIsSetAfterTheLineCleare
     ASSERT_EQ(Run(o), 0) << out.str();
     EXPECT_EQ(Lines().back(), "result: stopped percent=1 diamonds=0 crowns=0 checkpoints=0") << out.str();
     EXPECT_TRUE(game::GameManager::Instance()->IsAuto);
+}
+
+TEST_F(HeadlessDemoTest, ALevelOfTheCatalogueIsPlayedAtItsPlaceInThePlayOrderWithItsLineColour) {
+    game::GameManager* manager = game::GameManager::Instance();
+    struct Case {
+        const char* scene;
+        int order;                                  // curLevelID after the run
+    } cases[] = {{"Windstorm", 7}, {"Corner", 7}};  // a scene outside the catalogue leaves it as it was
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        game::DemoOptions o;
+        o.scene = c.scene;
+        o.maxSeconds = 0.5f;
+        ASSERT_EQ(Run(o), 0) << out.str();
+        EXPECT_EQ(manager->curLevelID, c.order);
+        ASSERT_NE(manager->lineController.get(), nullptr);
+        EXPECT_EQ(manager->lineController->mainObjects.TailColor,
+                  *engine::Color::ParseHtmlString(game::GameConfig::CubeColors[7]));
+    }
 }
 
 TEST_F(HeadlessDemoTest, BadOptionsAndUnrunnableLevelsAreRefused) {
