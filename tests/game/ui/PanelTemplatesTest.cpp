@@ -55,7 +55,7 @@ public:
     }
 };
 
-/// The object at `path` ("root/MainNode/StartBtn") below `from`, by the first child of each name.
+/// The object at `path` ("MainNode/root/StartBtn") below `from`, by the first child of each name.
 engine::Transform* At(engine::Transform* from, const std::string& path) {
     std::stringstream parts(path);
     std::string name;
@@ -192,28 +192,28 @@ std::vector<PanelCase> Cases() {
                                  FIELD(loadBtn),    FIELD(loadIcon), FIELD(loadText),   FIELD(power),
                                  FIELD(diamond)};
                      }),
-                     {{"root/MainNode/power", C::ClickCounter},
-                      {"root/MainNode/diamond", C::ClickCounter},
-                      {"root/MainNode/StartBtn", C::Button},
-                      {"root/MainNode/StartBtn", C::Child, 0, "play"},
-                      {"root/MainNode/StartBtn", C::Child, 1, "lock"},
-                      {"root/MainNode/BtnGroup", C::Children, 10},
-                      {"root/MainNode/GuideBtn", C::ChildButton, 1},
-                      {"root/UnlockNode/title", C::Text},
-                      {"root/UnlockNode/CloseBtn", C::Button},
-                      {"root/UnlockNode/GemBtn", C::Button},
-                      {"root/UnlockNode/WatchBtn", C::Button},
-                      {"root/MainNode/LastBtn", C::Button},
-                      {"root/MainNode/NextBtn", C::Button},
-                      {"root/MainNode/AutoBtn", C::Button},
-                      {"root/MainNode/SkinBtn", C::Button},
-                      {"root/MainNode/SetBtn", C::Button},
-                      {"root/MainNode/DialBtn", C::Child, -1, "red"},
-                      {"root/MainNode/AchieveBtn", C::Child, -1, "red"},
-                      {"root/HandNode", C::Button},
-                      {"root/MainNode/loadBtn", C::Button},
-                      {"root/MainNode/loadBtn", C::Child, -1, "loadIcon"},
-                      {"root/MainNode/loadBtn", C::Child, -1, "loadText"}}});
+                     {{"MainNode/root/power", C::ClickCounter},
+                      {"MainNode/root/diamond", C::ClickCounter},
+                      {"MainNode/root/StartBtn", C::Button},
+                      {"MainNode/root/StartBtn", C::Child, 0, "play"},
+                      {"MainNode/root/StartBtn", C::Child, 1, "lock"},
+                      {"MainNode/root/BtnGroup", C::Children, 10},
+                      {"MainNode/root/GuideBtn", C::ChildButton, 1},
+                      {"UnlockNode/title", C::Text},
+                      {"UnlockNode/CloseBtn", C::Button},
+                      {"UnlockNode/GemBtn", C::Button},
+                      {"UnlockNode/WatchBtn", C::Button},
+                      {"MainNode/root/LastBtn", C::Button},
+                      {"MainNode/root/NextBtn", C::Button},
+                      {"MainNode/root/AutoBtn", C::Button},
+                      {"MainNode/root/SkinBtn", C::Button},
+                      {"MainNode/root/SetBtn", C::Button},
+                      {"MainNode/root/DialBtn", C::Child, -1, "red"},
+                      {"MainNode/root/AchieveBtn", C::Child, -1, "red"},
+                      {"HandNode", C::Button},
+                      {"MainNode/root/loadBtn", C::Button},
+                      {"MainNode/root/loadBtn", C::Child, -1, "loadIcon"},
+                      {"MainNode/root/loadBtn", C::Child, -1, "loadText"}}});
     cases.push_back({UIManager::POWERPANEL,
                      "PowerPanel",
                      FieldsOf<game::PowerPanel>([](game::PowerPanel* p) -> Fields {
@@ -388,17 +388,17 @@ TEST_F(PanelTemplatesTest, KeyButtonsReachTheirHandlersThroughTheInputPath) {
         std::function<void()> expect;
     };
     const std::vector<Click> clicks{
-        {"the next level", UIManager::MAINPANEL, [] {}, "MainPanel/root/MainNode/NextBtn",
-         [] { EXPECT_EQ(Read("MainPanel/root/MainNode/LevelCard/plate/LevelName"), "2.Spring"); }},
-        {"a level dot", UIManager::MAINPANEL, [] {}, "MainPanel/root/MainNode/BtnGroup/dot0",
+        {"the next level", UIManager::MAINPANEL, [] {}, "MainPanel/MainNode/root/NextBtn",
+         [] { EXPECT_EQ(Read("MainPanel/MainNode/root/LevelCard/plate/LevelName"), "2.Spring"); }},
+        {"a level dot", UIManager::MAINPANEL, [] {}, "MainPanel/MainNode/root/BtnGroup/dot0",
          [] {
-             EXPECT_EQ(Read("MainPanel/root/MainNode/LevelCard/plate/LevelName"), "1.Minuet");
-             EXPECT_TRUE(engine::UiAutomation::IsActive("MainPanel/root/MainNode/BtnGroup/dot0/on"));
-             EXPECT_FALSE(engine::UiAutomation::IsActive("MainPanel/root/MainNode/BtnGroup/dot1/on"));
+             EXPECT_EQ(Read("MainPanel/MainNode/root/LevelCard/plate/LevelName"), "1.Minuet");
+             EXPECT_TRUE(engine::UiAutomation::IsActive("MainPanel/MainNode/root/BtnGroup/dot0/on"));
+             EXPECT_FALSE(engine::UiAutomation::IsActive("MainPanel/MainNode/root/BtnGroup/dot1/on"));
          }},
-        {"the start button", UIManager::MAINPANEL, [] {}, "MainPanel/root/MainNode/StartBtn",
+        {"the start button", UIManager::MAINPANEL, [] {}, "MainPanel/MainNode/root/StartBtn",
          [] {
-             EXPECT_TRUE(engine::UiAutomation::IsActive("MainPanel/root/HandNode"));
+             EXPECT_TRUE(engine::UiAutomation::IsActive("MainPanel/HandNode"));
              EXPECT_EQ(PlayerLocalData::ModifPower(0), 9);
          }},
         {"the energy bar", UIManager::MAINPANEL, [] {}, "UserDataPanel/root/PowerBox/power",
