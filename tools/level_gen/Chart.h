@@ -34,8 +34,10 @@
 //   prop <kind> <time> key=value       a level prop (Bounce, CloudProps, FlightProps, ChangColor,
 //                                      TailColor, TileCube, LineAnimation)
 //   lens <kind> <time> key=value       a camera lens volume (base, surround, exposure, fog, shake)
-//   decor <kind> <time> key=value      scenery (tree, rock, lantern, column); pulse=<0..1> makes it
-//                                      swell and brighten with the beat (a lantern always does)
+//   decor <kind> <time> key=value      scenery (tree, rock, lantern, column, cloud, building, peak,
+//                                      pine); pulse=<0..1> makes it swell and brighten with the beat
+//                                      (a lantern always does); cloud banks lie below the path, a
+//                                      peak grows with its distance off= from the path
 //
 // A time is "bar:beat" (both counted from 1; the beat may be fractional: 5:2.5), a beat count
 // from the start ("12", "12.5"), or seconds with an "s" ("20.75s"). The run clock and the music

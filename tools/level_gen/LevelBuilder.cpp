@@ -56,6 +56,8 @@ const char* const kCheckpointColour = "#2EC4B6";
 const char* const kCheckpointGlow = "#B8FFF6";
 const char* const kWaterColour = "#9CCFE0";
 const char* const kSkyColour = "#F7EBD5";
+/// The turn that stands a cube on one corner, a body diagonal upright (Z, then X, then Y).
+const Vec3 kCornerUp{35.264, 0, 45};
 
 Json FieldValue(const std::string& text) {
     if (text == "true") return true;
@@ -1066,6 +1068,92 @@ private:
             if (*pulse > 0) AddComponent(column, Pulse(*pulse, 0.2));
             Footprint("column", *place, 1.0, 1.0, e.line);
             AddChild(scenery_, std::move(column));
+        } else if (e.kind == "cloud") {
+            // A bank of cloud: flattened puffs 4 to 8 units below the path, so that the course runs
+            // above the clouds; each bank its own size (the same in every build).
+            Scatter shape(static_cast<uint32_t>(e.line) * 13u + 5u);
+            const double s = shape.Next(0.9, 1.6);
+            const double below = shape.Next(4.0, 8.0);
+            Json bank = Object("CloudBank", place->pos + Vec3{0, -below, 0}, {0, place->yaw + shape.Next(-30, 30), 0},
+                               {s, s, s});
+            const std::string white = e.Get("colour", "#FFFFFF");
+            AddChild(bank, Pieces(Shape::Sphere, "Puff0", {0, 0, 0}, {4.2, 1.3, 3.0}, white));
+            AddChild(bank, Pieces(Shape::Sphere, "Puff1", {1.9, 0.35, 0.7}, {3.0, 1.4, 2.4}, white));
+            AddChild(bank, Pieces(Shape::Sphere, "Puff2", {-2.0, 0.15, -0.5}, {2.8, 1.1, 2.2}, white));
+            AddChild(bank, Pieces(Shape::Sphere, "Puff3", {0.4, 0.75, -1.0}, {2.4, 1.5, 2.0}, white));
+            AddChild(bank, Pieces(Shape::Sphere, "Shade", {0, -0.35, 0.2}, {4.6, 0.8, 3.2}, "#DCE8F5"));
+            if (*pulse > 0) AddComponent(bank, Pulse(*pulse, 0.2));
+            AddChild(scenery_, std::move(bank));
+        } else if (e.kind == "building") {
+            // A tower rising from the streets far below beside the path: a dark block 2.6 to 4.2
+            // wide with rows of windows on the two faces the camera sees and a neon band round its
+            // top that flares with the beat. The further off= from the path, the taller: those
+            // beside it keep their roofs about the path's height and hide none of it.
+            auto off = Num(e, "off", 4.0);
+            if (!off) return false;
+            Scatter shape(static_cast<uint32_t>(e.line) * 11u + 1u);
+            const double top = std::max(-1.0, 0.8 * *off - 2.5 + shape.Next(-1.5, 1.5));
+            const double w = shape.Next(2.6, 4.2), bottom = -kWallDepth;
+            const double tall = top - bottom;
+            Json tower = Object("Building", place->pos);
+            AddChild(tower, Pieces(Shape::Cube, "Block", {0, bottom + tall / 2, 0}, {w, tall, w}, "#2B3140"));
+            const std::string neon = e.Get("colour", "#FF4C4E");
+            Json band = Pieces(Shape::Cube, "Neon", {0, top - 0.25, 0}, {w + 0.12, 0.3, w + 0.12}, neon);
+            AddComponent(band, Pulse(*pulse > 0 ? *pulse : 0.04, 0.6));
+            AddChild(tower, std::move(band));
+            Scatter& lit = shape;
+            const char* const windows[] = {"#FFD27A", "#FFE9B0", "#3A4152", "#FFD27A", "#7FE9F2", "#3A4152"};
+            // Windows on the upper floors only: the lower ones are lost in the fog below.
+            const int columns = w > 3.3 ? 2 : 1;
+            for (double y = top - 1.2; y > std::max(bottom + 4, top - 10); y -= 1.6) {
+                for (int c = 0; c < columns; ++c) {
+                    const double along = (c - 0.5 * (columns - 1)) * (w / columns);
+                    const char* colour = windows[static_cast<int>(lit.Next(0, 5.999))];
+                    AddChild(tower,
+                             Pieces(Shape::Cube, "WindowX", {-w / 2 - 0.03, y, along}, {0.06, 0.7, 0.5}, colour));
+                    colour = windows[static_cast<int>(lit.Next(0, 5.999))];
+                    AddChild(tower,
+                             Pieces(Shape::Cube, "WindowZ", {along, y, -w / 2 - 0.03}, {0.5, 0.7, 0.06}, colour));
+                }
+            }
+            Footprint("building", *place, w / 2 + 0.2, w / 2 + 0.2, e.line);
+            AddChild(scenery_, std::move(tower));
+        } else if (e.kind == "peak") {
+            // A snowy mountain rising from the valley below: a great block stood on its corner with a
+            // snow cap on its point, the taller the further it stands from the path (its point
+            // rises 0.3 x off= above the path, so its flanks stay clear of the floor).
+            auto off = Num(e, "off", 4.0);
+            if (!off) return false;
+            const double tip = std::max(2.0, 0.3 * *off), edge = 2.2 * tip;
+            const double halfDiagonal = edge * 0.866;
+            Json peak = Object("Peak", place->pos + Vec3{0, tip - halfDiagonal, 0}, {0, place->yaw + 15, 0});
+            AddChild(peak, Pieces(Shape::Cube, "Rock", {}, {edge, edge, edge}, e.Get("colour", "#8C96A4"), kCornerUp));
+            const double cap = edge * 0.36;
+            AddChild(peak, Pieces(Shape::Cube, "Snow", {0, halfDiagonal - cap * 0.866 + 0.05, 0}, {cap, cap, cap},
+                                  "#F4F8FB", kCornerUp));
+            if (*pulse > 0) AddComponent(peak, Pulse(*pulse, 0.15));
+            // At the path's height the block spreads about 1.4 times its depth below the point.
+            const double reach = std::max(1.0, std::min(halfDiagonal, tip * 1.42)) + 0.3;
+            Footprint("peak", *place, reach, reach, e.line);
+            AddChild(scenery_, std::move(peak));
+        } else if (e.kind == "pine") {
+            // A pine: a trunk and three tiers of dark needles, each a block stood on its corner and
+            // drawn out upright, with snow on the tip; each a little taller or shorter.
+            Scatter shape(static_cast<uint32_t>(e.line) * 17u + 9u);
+            const double s = shape.Next(0.8, 1.3);
+            Json pine = Object("Pine", place->pos, {0, place->yaw + 20, 0}, {s, s, s});
+            AddChild(pine, Pieces(Shape::Cylinder, "Trunk", {0, 0.4, 0}, {0.3, 0.4, 0.3}, "#6B4A33"));
+            const std::string needles = e.Get("colour", "#2F5D50");
+            const double tiers[][2] = {{1.7, 1.5}, {1.3, 2.4}, {0.9, 3.2}};
+            for (int i = 0; i < 3; ++i) {
+                Json tier =
+                    Object("Tier" + std::to_string(i), {0, tiers[i][1], 0}, {}, {tiers[i][0], 1.25, tiers[i][0]});
+                AddChild(tier, Pieces(Shape::Cube, "Needles", {}, {0.8, 0.8, 0.8}, needles, kCornerUp));
+                AddChild(pine, pulsing(std::move(tier), 0.2));
+            }
+            AddChild(pine, Pieces(Shape::Cube, "Snow", {0, 3.95, 0}, {0.3, 0.3, 0.3}, "#F4F8FB", kCornerUp));
+            Footprint("pine", *place, 1.0 * s, 1.0 * s, e.line);
+            AddChild(scenery_, std::move(pine));
         } else {
             return Fail(e.line, "unknown decor kind '" + e.kind + "'");
         }

@@ -82,6 +82,23 @@ std::string MainPanel::TaskName() const {
     return row ? lowerCase(row->SongName()) : std::string();
 }
 
+std::string MainPanel::BundleUrl(const std::string& taskName) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string segment;
+    for (unsigned char c : taskName) {
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            segment += static_cast<char>(c);
+        } else {
+            segment += '%';
+            segment += kHex[c >> 4];
+            segment += kHex[c & 15];
+        }
+    }
+    return GameConfig::scenelistURL() + GameManager::Instance()->resVersion + "/" + segment;
+}
+
 bool MainPanel::IsUnlocked() const {
     const GameManager* gm = GameManager::Instance();
     const SongData* row = currentRow();
@@ -568,7 +585,7 @@ void MainPanel::onLoadSceneClick() {
         text->gameObject()->SetActive(true);
         text->set_text("0%");
     }
-    const std::string url = GameConfig::scenelistURL() + GameManager::Instance()->resVersion + "/" + task;
+    const std::string url = BundleUrl(task);
     const std::string file = GameConfig::saveDataURL() + task;
     const engine::Ref<MainPanel> self(this);
     auto downloader = std::make_shared<Downloader>(

@@ -98,6 +98,9 @@ public:
     bool IsAvailable() const;
     /// The lower-case song name of the current level: its bundle and download task.
     std::string TaskName() const;
+    /// Where a level's bundle is downloaded from: the bundle folder of the content server, the
+    /// resource version, and the task name as one path segment ("dragon quest" as "dragon%20quest").
+    static std::string BundleUrl(const std::string& taskName);
 
 private:
     void BindButtons();

@@ -445,7 +445,9 @@ TEST_F(WebRequestTest, HeaderWithLineBreakIsRefused) {
 }
 
 TEST_F(WebRequestTest, ManyRequestsAtOnceAllComplete) {
-    // The main panel starts a small check every frame; each must finish on its own.
+    // The main panel starts a small check every frame; each must finish on its own. The frames are
+    // a few milliseconds apart, as frames are: sixty connections in the same instant overflow the
+    // test server's listen queue (5), and the ones dropped wait out TCP's retransmission back-off.
     server.AddFile("/protocol/tos.txt", "terms");
     std::vector<std::shared_ptr<WebRequest>> requests;
     for (int frame = 0; frame < 60; ++frame) {
@@ -453,6 +455,7 @@ TEST_F(WebRequestTest, ManyRequestsAtOnceAllComplete) {
         request->SendWebRequest();
         requests.push_back(request);
         WebRequestSystem::Pump();
+        std::this_thread::sleep_for(2ms);
     }
     for (auto& request : requests) {
         ASSERT_TRUE(pumpUntilDone(request));

@@ -322,6 +322,13 @@ TEST_F(MainPanelTest, AFirstInstallStartsTheFirstLevelByItselfOnce) {
     EXPECT_EQ(PlayerLocalData::ModifPower(0), 9);  // once
 }
 
+TEST_F(MainPanelTest, BundleAddressesCarryTheNameAsOnePathSegment) {
+    const std::string root = game::GameConfig::scenelistURL() + GameManager::Instance()->resVersion + "/";
+    EXPECT_EQ(game::MainPanel::BundleUrl("christmas"), root + "christmas");
+    EXPECT_EQ(game::MainPanel::BundleUrl("dragon quest"), root + "dragon%20quest");
+    EXPECT_EQ(game::MainPanel::BundleUrl("a/../b?c#d"), root + "a%2F..%2Fb%3Fc%23d");
+}
+
 TEST_F(MainPanelTest, ARunningDownloadShowsItsPercentage) {
     auto* p = Make(0);
     PlayerLocalData::songDatas[3].SetIsUnlock(1);
