@@ -1,36 +1,56 @@
 #!/usr/bin/env bash
 # Times the headless start-up: `cadenzo --headless --max-seconds 0` (start, load the level, stop at
 # its first frame) run N times after one warm-up run, and prints the median, the fastest and the
-# slowest wall time. With hyperfine installed it is used instead (its own statistics).
-#   bench/startup.sh [BINARY] [RUNS]      default build/cadenzo, 50 runs
+# slowest wall time. Given a second binary (another build, say the one before a change), the two
+# take turns run by run, so both see the same machine, and the ratio of the medians is printed.
+# With hyperfine installed it is used instead (its own statistics and comparison).
+#   bench/startup.sh [BINARY] [RUNS] [OTHER_BINARY]    default build/cadenzo, 50 runs
 set -euo pipefail
 
 binary=${1:-build/cadenzo}
 runs=${2:-50}
+other=${3:-}
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 args=(--headless --max-seconds 0 --quiet --data-dir "$data")
+binaries=("$binary")
+[[ -n "$other" ]] && binaries+=("$other")
 
 # Warm-up: the record and the log are created once. A run that fails is not a start-up to time.
-if ! "$binary" "${args[@]}" > /dev/null; then
-  echo "startup.sh: $binary ${args[*]} failed" >&2
-  exit 1
-fi
+for b in "${binaries[@]}"; do
+  if ! "$b" "${args[@]}" > /dev/null; then
+    echo "startup.sh: $b ${args[*]} failed" >&2
+    exit 1
+  fi
+done
 
 if command -v hyperfine > /dev/null; then
-  exec hyperfine -N --warmup 3 --runs "$runs" "$binary ${args[*]}"
+  commands=()
+  for b in "${binaries[@]}"; do commands+=("$b ${args[*]}"); done
+  exec hyperfine -N --warmup 3 --runs "$runs" "${commands[@]}"
 fi
 
-times=()
+declare -A times
 for ((i = 0; i < runs; ++i)); do
-  start=$EPOCHREALTIME
-  "$binary" "${args[@]}" > /dev/null
-  end=$EPOCHREALTIME
-  times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) * 1000 }')")
+  for k in "${!binaries[@]}"; do
+    start=$EPOCHREALTIME
+    "${binaries[$k]}" "${args[@]}" > /dev/null
+    end=$EPOCHREALTIME
+    times[$k]+="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) * 1000 }') "
+  done
 done
-printf '%s\n' "${times[@]}" | sort -n | awk -v bin="$binary" '
-  { t[NR] = $1 }
-  END {
-    m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
-    printf "%s --headless --max-seconds 0: median %.2f ms, min %.2f ms, max %.2f ms (%d runs)\n", bin, m, t[1], t[NR], NR
-  }'
+medians=()
+for k in "${!binaries[@]}"; do
+  line=$(printf '%s\n' ${times[$k]} | sort -n | awk -v bin="${binaries[$k]}" '
+    { t[NR] = $1 }
+    END {
+      m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
+      printf "%.3f %s --headless --max-seconds 0: median %.2f ms, min %.2f ms, max %.2f ms (%d runs)\n", m, bin, m, t[1], t[NR], NR
+    }')
+  medians+=("${line%% *}")
+  echo "${line#* }"
+done
+if [[ -n "$other" ]]; then
+  awk -v a="${medians[0]}" -v b="${medians[1]}" -v x="$binary" -v y="$other" \
+    'BEGIN { printf "median %s / median %s: %.2f\n", x, y, a / b }'
+fi

@@ -1,7 +1,6 @@
 #include "engine/net/HttpClient.h"
 
-#include <curl/curl.h>
-
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <string_view>
@@ -15,6 +14,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Call {
+    const net_detail::CurlApi* curl = nullptr;
     const HttpClient::Options* options = nullptr;
     const HttpClient::BodyCallback* onBody = nullptr;
     CURL* easy = nullptr;
@@ -48,10 +48,17 @@ std::string_view trimFront(std::string_view s) {
     return s;
 }
 
+bool startsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
 // The value of `line` when it is header `name` ("Name: value"), else nothing.
 std::optional<std::string> headerValue(std::string_view line, std::string_view name) {
-    if (line.size() <= name.size() || line[name.size()] != ':' ||
-        !curl_strnequal(line.data(), name.data(), name.size()))
+    if (line.size() <= name.size() || line[name.size()] != ':' || !startsWithIgnoreCase(line, name))
         return std::nullopt;
     return std::string(trimFront(line.substr(name.size() + 1)));
 }
@@ -120,7 +127,7 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
         call.lastModified = *v;
     } else if (line.empty()) {
         long code = 0;
-        curl_easy_getinfo(call.easy, CURLINFO_RESPONSE_CODE, &code);
+        call.curl->easy_getinfo(call.easy, CURLINFO_RESPONSE_CODE, &code);
         bool interim = code >= 100 && code < 200;
         bool followed = code >= 300 && code < 400 && call.sawLocation;
         if (!interim && !followed) {
@@ -176,19 +183,19 @@ bool timedOut(Call& call) {
 // Runs the easy handle to its end on this thread. A private multi handle drives it so that the
 // loop wakes often enough to enforce millisecond time-outs.
 CURLcode perform(Call& call) {
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = call.curl->multi_init();
     if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
-    curl_multi_add_handle(multi, call.easy);
+    call.curl->multi_add_handle(multi, call.easy);
     CURLcode code = CURLE_OK;
     bool done = false;
     while (!done) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (call.curl->multi_perform(multi, &running) != CURLM_OK) {
             code = CURLE_FAILED_INIT;
             break;
         }
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* message = call.curl->multi_info_read(multi, &left)) {
             if (message->msg == CURLMSG_DONE) {
                 code = message->data.result;
                 done = true;
@@ -199,55 +206,61 @@ CURLcode perform(Call& call) {
             code = CURLE_OPERATION_TIMEDOUT;
             break;
         }
-        curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+        call.curl->multi_poll(multi, nullptr, 0, 50, nullptr);
     }
-    curl_multi_remove_handle(multi, call.easy);
-    curl_multi_cleanup(multi);
+    call.curl->multi_remove_handle(multi, call.easy);
+    call.curl->multi_cleanup(multi);
     return code;
 }
 
 HttpClient::Result run(const std::string& url, const HttpClient::Options& options,
                        const HttpClient::BodyCallback& onBody, bool head) {
-    net_detail::EnsureCurlGlobal();
     HttpClient::Result result;
-    CURL* easy = curl_easy_init();
+    const net_detail::CurlApi* api = net_detail::Curl();
+    if (api == nullptr) {
+        result.error = net_detail::CurlLoadError();
+        return result;
+    }
+    const net_detail::CurlApi& curl = *api;
+    CURL* easy = curl.easy_init();
     if (easy == nullptr) {
         result.error = "Could not create the transfer";
         return result;
     }
     Call call;
+    call.curl = &curl;
     call.options = &options;
     call.onBody = &onBody;
     call.easy = easy;
     call.start = call.lastData = Clock::now();
 
-    net_detail::ApplyCommonOptions(easy, url);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, call.errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &call);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onWrite);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &call);
+    net_detail::ApplyCommonOptions(curl, easy, url);
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, call.errorBuffer);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &call);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onWrite);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &call);
     if (options.responseTimeoutMs > 0)
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long{options.responseTimeoutMs});
-    net_detail::ApplyLowSpeedLimit(easy, options.lowSpeedLimit, options.lowSpeedTimeSeconds);
-    if (head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long{options.responseTimeoutMs});
+    net_detail::ApplyLowSpeedLimit(curl, easy, options.lowSpeedLimit, options.lowSpeedTimeSeconds);
+    if (head) curl.easy_setopt(easy, CURLOPT_NOBODY, 1L);
     std::string range;
     curl_slist* headers = nullptr;
     if (options.rangeFrom) {
         range = std::to_string(*options.rangeFrom) + "-";
-        curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+        curl.easy_setopt(easy, CURLOPT_RANGE, range.c_str());
         // A validator with a line break would forge headers; such a value is not sent at all.
         if (!options.ifRange.empty() && options.ifRange.find_first_of("\r\n") == std::string::npos) {
-            headers = curl_slist_append(headers, ("If-Range: " + options.ifRange).c_str());
-            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+            headers = curl.slist_append(headers, ("If-Range: " + options.ifRange).c_str());
+            curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
         }
     }
 
     CURLcode code = perform(call);
 
-    if (call.status == 0) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &call.status);
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
+    if (call.status == 0) curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &call.status);
+    curl.easy_cleanup(easy);
+    curl.slist_free_all(headers);
 
     describe(call, result);
     result.bytesReceived = call.received;
@@ -263,7 +276,7 @@ HttpClient::Result run(const std::string& url, const HttpClient::Options& option
     } else if (call.refused) {
         result.error = "Receiver stopped the transfer";
     } else {
-        result.error = net_detail::ErrorText(code, call.errorBuffer);
+        result.error = net_detail::ErrorText(curl, code, call.errorBuffer);
     }
     return result;
 }

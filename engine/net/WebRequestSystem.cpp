@@ -58,7 +58,7 @@ void publishHeadersLocked(Transfer& t, long code) {
     if (t.contentLength < 0) {
         // Local files have no headers but a known size.
         curl_off_t length = -1;
-        if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+        if (t.curl->easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
             t.contentLength = length;
     }
 }
@@ -73,7 +73,7 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
         t.pendingHeaders.clear();
     } else if (line.empty()) {
         long code = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+        t.curl->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
         bool interim = code >= 100 && code < 200;
         bool followed = code >= 300 && code < 400 &&
                         std::any_of(t.pendingHeaders.begin(), t.pendingHeaders.end(),
@@ -97,7 +97,7 @@ size_t onWrite(char* data, size_t size, size_t count, void* user) {
     std::lock_guard lock(t.mutex);
     if (!t.headersReady) {
         long code = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+        t.curl->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
         publishHeadersLocked(t, code);
     }
     if (t.queuedBytes > 0 && t.queuedBytes + n > t.queueLimit) {
@@ -143,7 +143,7 @@ public:
             if (!running_) Start();
             commands_.push_back(std::move(command));
         }
-        curl_multi_wakeup(multi_);
+        curl_->multi_wakeup(multi_);
     }
 
     // Only posts when running: a stopped thread has already dropped every transfer.
@@ -153,7 +153,7 @@ public:
             if (!running_) return;
             commands_.push_back(std::move(command));
         }
-        curl_multi_wakeup(multi_);
+        curl_->multi_wakeup(multi_);
     }
 
     void Stop() {
@@ -162,10 +162,10 @@ public:
             if (!running_) return;
             stop_ = true;
         }
-        curl_multi_wakeup(multi_);
+        curl_->multi_wakeup(multi_);
         thread_.join();
         std::lock_guard lock(mutex_);
-        curl_multi_cleanup(multi_);
+        curl_->multi_cleanup(multi_);
         multi_ = nullptr;
         commands_.clear();
         running_ = false;
@@ -175,8 +175,8 @@ public:
 private:
     // Caller holds mutex_.
     void Start() {
-        net_detail::EnsureCurlGlobal();
-        multi_ = curl_multi_init();
+        curl_ = net_detail::Curl();  // loaded by Send before anything is posted
+        multi_ = curl_->multi_init();
         running_ = true;
         thread_ = std::thread([this] { Run(); });
     }
@@ -197,7 +197,7 @@ private:
                     if (Begin(*t)) live.emplace(t, std::move(command.transfer));
                     break;
                 case Command::Kind::Unpause:
-                    if (t->easy != nullptr) curl_easy_pause(t->easy, CURLPAUSE_CONT);
+                    if (t->easy != nullptr) curl_->easy_pause(t->easy, CURLPAUSE_CONT);
                     break;
                 case Command::Kind::Remove:
                     if (t->easy != nullptr) {
@@ -210,24 +210,24 @@ private:
             batch.clear();
 
             int stillRunning = 0;
-            curl_multi_perform(multi_, &stillRunning);
+            curl_->multi_perform(multi_, &stillRunning);
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+            while (CURLMsg* message = curl_->multi_info_read(multi_, &left)) {
                 if (message->msg != CURLMSG_DONE) continue;
                 CURLcode code = message->data.result;
                 Transfer* t = nullptr;
-                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+                curl_->easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
                 Complete(*t, code);
                 End(*t);
                 live.erase(t);
             }
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            curl_->multi_poll(multi_, nullptr, 0, 1000, nullptr);
         }
         for (auto& [t, keep] : live) End(*t);
     }
 
     bool Begin(Transfer& t) {
-        CURL* easy = curl_easy_init();
+        CURL* easy = curl_->easy_init();
         if (easy == nullptr) {
             std::lock_guard lock(t.mutex);
             t.finished = true;
@@ -236,44 +236,44 @@ private:
             return false;
         }
         t.easy = easy;
-        net_detail::ApplyCommonOptions(easy, t.url, t.allowLocalFiles);
-        net_detail::ApplyLowSpeedLimit(easy, t.lowSpeedLimit, t.lowSpeedTime);
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onWrite);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-        if (t.timeoutSeconds > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, t.timeoutSeconds);
+        net_detail::ApplyCommonOptions(*curl_, easy, t.url, t.allowLocalFiles);
+        net_detail::ApplyLowSpeedLimit(*curl_, easy, t.lowSpeedLimit, t.lowSpeedTime);
+        curl_->easy_setopt(easy, CURLOPT_PRIVATE, &t);
+        curl_->easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
+        curl_->easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+        curl_->easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+        curl_->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onWrite);
+        curl_->easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+        if (t.timeoutSeconds > 0) curl_->easy_setopt(easy, CURLOPT_TIMEOUT, t.timeoutSeconds);
         if (t.method == "HEAD") {
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+            curl_->easy_setopt(easy, CURLOPT_NOBODY, 1L);
         } else if (t.method == "POST") {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.body.data());  // t.body outlives the handle
+            curl_->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+            curl_->easy_setopt(easy, CURLOPT_POSTFIELDS, t.body.data());  // t.body outlives the handle
             // No "Expect: 100-continue" round trip: servers that ignore it cost a second per post.
-            t.headerList = curl_slist_append(t.headerList, "Expect:");
+            t.headerList = curl_->slist_append(t.headerList, "Expect:");
         }
-        for (const auto& line : t.requestHeaders) t.headerList = curl_slist_append(t.headerList, line.c_str());
-        if (t.headerList != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
-        curl_multi_add_handle(multi_, easy);
+        for (const auto& line : t.requestHeaders) t.headerList = curl_->slist_append(t.headerList, line.c_str());
+        if (t.headerList != nullptr) curl_->easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
+        curl_->multi_add_handle(multi_, easy);
         return true;
     }
 
-    static void Complete(Transfer& t, CURLcode code) {
+    void Complete(Transfer& t, CURLcode code) {
         long responseCode = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &responseCode);
+        t.curl->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &responseCode);
         std::lock_guard lock(t.mutex);
         if (!t.headersReady) publishHeadersLocked(t, responseCode);
         t.finished = true;
         t.code = code;
-        if (code != CURLE_OK) t.error = net_detail::ErrorText(code, t.errorBuffer);
+        if (code != CURLE_OK) t.error = net_detail::ErrorText(*curl_, code, t.errorBuffer);
     }
 
     void End(Transfer& t) {
-        curl_multi_remove_handle(multi_, t.easy);
-        curl_easy_cleanup(t.easy);
+        curl_->multi_remove_handle(multi_, t.easy);
+        curl_->easy_cleanup(t.easy);
         t.easy = nullptr;
-        curl_slist_free_all(t.headerList);
+        curl_->slist_free_all(t.headerList);
         t.headerList = nullptr;
     }
 
@@ -281,6 +281,7 @@ private:
     std::vector<Command> commands_;
     bool running_ = false;
     bool stop_ = false;
+    const net_detail::CurlApi* curl_ = nullptr;
     CURLM* multi_ = nullptr;
     std::thread thread_;
 };
@@ -341,6 +342,14 @@ void WebRequestSystem::Send(const std::shared_ptr<WebRequest>& request) {
     transfer->queueLimit = g_queueLimit;
     request->transfer_ = transfer;
     system().active.push_back(request);
+    transfer->curl = net_detail::Curl();
+    if (transfer->curl == nullptr) {
+        // Without libcurl the request fails in the next pump, as one that could not connect.
+        transfer->finished = true;
+        transfer->code = CURLE_FAILED_INIT;
+        transfer->error = net_detail::CurlLoadError();
+        return;
+    }
     system().network.Post({Command::Kind::Add, std::move(transfer)});
 }
 

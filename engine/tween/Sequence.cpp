@@ -123,7 +123,7 @@ void Sequence::Render(int64_t loop, double pos) {
     double n = duration_ > 0 ? pos / duration_ : 1.0;
     if (loopType_ == LoopType::Yoyo && (loop & 1)) n = 1.0 - n;
     // A linear timeline stays in double precision, so items fire on the exact frame.
-    double target = (!customEase_ && ease_ == Ease::Linear) ? n * duration_ : EaseAt(n) * duration_;
+    double target = (!HasCustomEase() && ease_ == Ease::Linear) ? n * duration_ : EaseAt(n) * duration_;
     target = std::clamp(target, 0.0, duration_);
     Drive(cursor_, target, serial_);
 }

@@ -9,6 +9,7 @@
 namespace engine {
 namespace {
 
+using detail::TransformProperty;
 using detail::TweenManager;
 
 template <class T> TweenPtr Register(std::shared_ptr<T> tween, Transform* target) {
@@ -24,21 +25,18 @@ TweenPtr NoTransform(const char* what) {
     return TweenManager::Instance().Dead();
 }
 
-template <class T>
-TweenPtr Value(Transform* t, std::function<T()> get, std::function<void(T)> set, T end, float duration) {
-    return Register(std::make_shared<detail::ValueTween<T>>(std::move(get), std::move(set), end, duration), t);
+// A move or scale shortcut: the transform's property (or one axis of it) from where it is to `end`.
+template <class T> TweenPtr Value(Transform* t, detail::TransformProperty property, int axis, T end, float duration) {
+    using Access = detail::TransformAccess<T>;
+    return Register(std::make_shared<detail::ValueTween<T, Access>>(Access{t, property, axis}, end, duration), t);
 }
 
-// One axis of a vector property, the other two left as they are when each frame is applied.
-template <class Get, class Set> TweenPtr Axis(Transform* t, int axis, Get get, Set set, float end, float duration) {
-    return Value<float>(
-        t, [t, axis, get] { return (t->*get)()[axis]; },
-        [t, axis, get, set](float v) {
-            Vector3 p = (t->*get)();
-            p[axis] = v;
-            (t->*set)(p);
-        },
-        end, duration);
+TweenPtr Whole(Transform* t, detail::TransformProperty property, Vector3 end, float duration) {
+    return Value<Vector3>(t, property, -1, end, duration);
+}
+
+TweenPtr Axis(Transform* t, detail::TransformProperty property, int axis, float end, float duration) {
+    return Value<float>(t, property, axis, end, duration);
 }
 
 TweenPtr Rotation(const char* what, Transform* t, bool local, RotateMode mode, Vector3 euler, Quaternion q,
@@ -73,42 +71,42 @@ std::function<void(Vector3)> PositionSetter(Transform* t, bool local) {
 
 TweenPtr DOMove(Transform* t, Vector3 endValue, float duration) {
     if (!t) return NoTransform("DOMove");
-    return Value(t, PositionGetter(t, false), PositionSetter(t, false), endValue, duration);
+    return Whole(t, TransformProperty::Position, endValue, duration);
 }
 
 TweenPtr DOMoveX(Transform* t, float endValue, float duration) {
     if (!t) return NoTransform("DOMoveX");
-    return Axis(t, 0, &Transform::position, &Transform::set_position, endValue, duration);
+    return Axis(t, TransformProperty::Position, 0, endValue, duration);
 }
 
 TweenPtr DOMoveY(Transform* t, float endValue, float duration) {
     if (!t) return NoTransform("DOMoveY");
-    return Axis(t, 1, &Transform::position, &Transform::set_position, endValue, duration);
+    return Axis(t, TransformProperty::Position, 1, endValue, duration);
 }
 
 TweenPtr DOMoveZ(Transform* t, float endValue, float duration) {
     if (!t) return NoTransform("DOMoveZ");
-    return Axis(t, 2, &Transform::position, &Transform::set_position, endValue, duration);
+    return Axis(t, TransformProperty::Position, 2, endValue, duration);
 }
 
 TweenPtr DOLocalMove(Transform* t, Vector3 endValue, float duration) {
     if (!t) return NoTransform("DOLocalMove");
-    return Value(t, PositionGetter(t, true), PositionSetter(t, true), endValue, duration);
+    return Whole(t, TransformProperty::LocalPosition, endValue, duration);
 }
 
 TweenPtr DOLocalMoveX(Transform* t, float endValue, float duration) {
     if (!t) return NoTransform("DOLocalMoveX");
-    return Axis(t, 0, &Transform::localPosition, &Transform::set_localPosition, endValue, duration);
+    return Axis(t, TransformProperty::LocalPosition, 0, endValue, duration);
 }
 
 TweenPtr DOLocalMoveY(Transform* t, float endValue, float duration) {
     if (!t) return NoTransform("DOLocalMoveY");
-    return Axis(t, 1, &Transform::localPosition, &Transform::set_localPosition, endValue, duration);
+    return Axis(t, TransformProperty::LocalPosition, 1, endValue, duration);
 }
 
 TweenPtr DOLocalMoveZ(Transform* t, float endValue, float duration) {
     if (!t) return NoTransform("DOLocalMoveZ");
-    return Axis(t, 2, &Transform::localPosition, &Transform::set_localPosition, endValue, duration);
+    return Axis(t, TransformProperty::LocalPosition, 2, endValue, duration);
 }
 
 TweenPtr DORotate(Transform* t, Vector3 endValue, float duration, RotateMode mode) {
@@ -129,8 +127,7 @@ TweenPtr DOLocalRotateQuaternion(Transform* t, Quaternion endValue, float durati
 
 TweenPtr DOScale(Transform* t, Vector3 endValue, float duration) {
     if (!t) return NoTransform("DOScale");
-    return Value<Vector3>(
-        t, [t] { return t->localScale(); }, [t](Vector3 v) { t->set_localScale(v); }, endValue, duration);
+    return Whole(t, TransformProperty::LocalScale, endValue, duration);
 }
 
 TweenPtr DOScale(Transform* t, float endValue, float duration) {
@@ -139,17 +136,17 @@ TweenPtr DOScale(Transform* t, float endValue, float duration) {
 
 TweenPtr DOScaleX(Transform* t, float endValue, float duration) {
     if (!t) return NoTransform("DOScaleX");
-    return Axis(t, 0, &Transform::localScale, &Transform::set_localScale, endValue, duration);
+    return Axis(t, TransformProperty::LocalScale, 0, endValue, duration);
 }
 
 TweenPtr DOScaleY(Transform* t, float endValue, float duration) {
     if (!t) return NoTransform("DOScaleY");
-    return Axis(t, 1, &Transform::localScale, &Transform::set_localScale, endValue, duration);
+    return Axis(t, TransformProperty::LocalScale, 1, endValue, duration);
 }
 
 TweenPtr DOScaleZ(Transform* t, float endValue, float duration) {
     if (!t) return NoTransform("DOScaleZ");
-    return Axis(t, 2, &Transform::localScale, &Transform::set_localScale, endValue, duration);
+    return Axis(t, TransformProperty::LocalScale, 2, endValue, duration);
 }
 
 TweenPtr DOJump(Transform* t, Vector3 endValue, float jumpPower, int numJumps, float duration) {

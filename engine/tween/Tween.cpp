@@ -14,16 +14,26 @@ Tween::Tween(double duration, Ease ease) : duration_(duration > 0 ? duration : 0
 
 Tween::~Tween() = default;
 
+Tween::Extras& Tween::extras() {
+    if (!extras_) extras_ = std::make_unique<Extras>();
+    return *extras_;
+}
+
+bool Tween::CallHook(TweenCallback Extras::*slot, uint64_t serial) {
+    if (!extras_) return !Interrupted(serial);
+    return Call((*extras_).*slot, serial);
+}
+
 TweenPtr Tween::SetEase(Ease ease) {
     ease_ = ease;
-    customEase_ = nullptr;
+    if (extras_) extras_->customEase = nullptr;
     customEaseParams_ = false;
     return self();
 }
 
 TweenPtr Tween::SetEase(Ease ease, float overshootOrAmplitude, float period) {
     ease_ = ease;
-    customEase_ = nullptr;
+    if (extras_) extras_->customEase = nullptr;
     customEaseParams_ = true;
     easeOvershoot_ = overshootOrAmplitude;
     easePeriod_ = period;
@@ -31,7 +41,7 @@ TweenPtr Tween::SetEase(Ease ease, float overshootOrAmplitude, float period) {
 }
 
 TweenPtr Tween::SetEase(EaseFunction curve) {
-    customEase_ = std::move(curve);
+    extras().customEase = std::move(curve);
     return self();
 }
 
@@ -70,27 +80,27 @@ TweenPtr Tween::SetAutoKill(bool autoKill) {
 }
 
 TweenPtr Tween::OnStart(TweenCallback callback) {
-    onStart_ = std::move(callback);
+    extras().onStart = std::move(callback);
     return self();
 }
 
 TweenPtr Tween::OnUpdate(TweenCallback callback) {
-    onUpdate_ = std::move(callback);
+    extras().onUpdate = std::move(callback);
     return self();
 }
 
 TweenPtr Tween::OnStepComplete(TweenCallback callback) {
-    onStepComplete_ = std::move(callback);
+    extras().onStepComplete = std::move(callback);
     return self();
 }
 
 TweenPtr Tween::OnComplete(TweenCallback callback) {
-    onComplete_ = std::move(callback);
+    extras().onComplete = std::move(callback);
     return self();
 }
 
 TweenPtr Tween::OnKill(TweenCallback callback) {
-    onKill_ = std::move(callback);
+    extras().onKill = std::move(callback);
     return self();
 }
 
@@ -105,7 +115,7 @@ void Tween::Kill(bool complete) {
     KillNested();
     detail::TweenManager::Instance().NoteKilled();
     uint64_t serial = serial_;
-    Call(onKill_, serial);
+    CallHook(&Extras::onKill, serial);
 }
 
 void Tween::KillQuietly() {
@@ -154,7 +164,7 @@ float Tween::Duration(bool includeLoops) const {
 
 float Tween::EaseAt(double n) const {
     float x = static_cast<float>(n);
-    if (customEase_) return customEase_(x);
+    if (extras_ && extras_->customEase) return extras_->customEase(x);
     return customEaseParams_ ? Easing::Evaluate(ease_, x, easeOvershoot_, easePeriod_) : Easing::Evaluate(ease_, x);
 }
 
@@ -221,7 +231,7 @@ void Tween::Seek(double t) {
     if (!startedUp_) {
         startedUp_ = true;
         Startup();
-        if (!Call(onStart_, serial)) return;
+        if (!CallHook(&Extras::onStart, serial)) return;
     }
 
     int64_t loop;
@@ -247,18 +257,18 @@ void Tween::Seek(double t) {
             if (Interrupted(serial)) return;
             ++completedLoops_;
             ++curLoop_;
-            if (!Call(onStepComplete_, serial)) return;
+            if (!CallHook(&Extras::onStepComplete, serial)) return;
             BeginLoop(curLoop_);
             if (Interrupted(serial)) return;
         }
         Render(loop, pos);
         if (Interrupted(serial)) return;
-        if (!Call(onUpdate_, serial)) return;
+        if (!CallHook(&Extras::onUpdate, serial)) return;
         if (atEnd && !complete_) {
             complete_ = true;
             completedLoops_ = loops_;
-            if (!Call(onStepComplete_, serial)) return;
-            Call(onComplete_, serial);
+            if (!CallHook(&Extras::onStepComplete, serial)) return;
+            CallHook(&Extras::onComplete, serial);
         }
     } else {
         curLoop_ = loop;
@@ -266,7 +276,7 @@ void Tween::Seek(double t) {
         complete_ = false;
         Render(loop, pos);
         if (Interrupted(serial)) return;
-        Call(onUpdate_, serial);
+        CallHook(&Extras::onUpdate, serial);
     }
 }
 

@@ -140,6 +140,8 @@ protected:
 
     /// The eased fraction for normalised time `n` in [0, 1].
     float EaseAt(double n) const;
+    /// Whether a custom curve replaces the named ease.
+    bool HasCustomEase() const { return extras_ && extras_->customEase; }
     /// Delay plus every loop; infinity for infinite loops.
     double FullDuration() const;
     /// Moves to time `t` on its own clock (delay included), firing callbacks on the way.
@@ -151,33 +153,41 @@ protected:
     void KillQuietly();
     TweenPtr self() { return shared_from_this(); }
 
-    double duration_;
+    // What most tweens never set, apart from the state every update reads: the callbacks and a
+    // custom curve, made with the first of them.
+    struct Extras {
+        TweenCallback onStart, onUpdate, onStepComplete, onComplete, onKill;
+        EaseFunction customEase;
+    };
+    Extras& extras();
+    /// Calls the callback `slot` of the extras, if any; as Call.
+    bool CallHook(TweenCallback Extras::*slot, uint64_t serial);
+
+    // Read by every update, so kept together at the front.
+    double time_ = 0;  // own clock, delay included
     double delay_ = 0;
+    double duration_;
+    uint64_t createdFrame_ = 0;
+    uint64_t serial_ = 0;  // bumped by every Seek and Restart, so an outer Seek can tell it was overtaken
+    int64_t curLoop_ = 0;
+    int64_t completedLoops_ = 0;
     int loops_ = 1;
     LoopType loopType_ = LoopType::Restart;
     Ease ease_;
-    bool customEaseParams_ = false;
-    float easeOvershoot_ = Easing::kDefaultOvershoot;
-    float easePeriod_ = 0;
-    EaseFunction customEase_;
-    bool ignoreTimeScale_ = false;
-    bool relative_ = false;
-    bool autoKill_ = true;
-    bool hasTarget_ = false;
-    Ref<Object> target_;
-
-    TweenCallback onStart_, onUpdate_, onStepComplete_, onComplete_, onKill_;
-
-    double time_ = 0;  // own clock, delay included
-    int64_t curLoop_ = 0;
-    int64_t completedLoops_ = 0;
-    uint64_t serial_ = 0;  // bumped by every Seek and Restart, so an outer Seek can tell it was overtaken
-    uint64_t createdFrame_ = 0;
     bool startedUp_ = false;
     bool complete_ = false;
     bool killed_ = false;
     bool playing_ = true;
+    bool ignoreTimeScale_ = false;
+    bool hasTarget_ = false;
+    bool customEaseParams_ = false;
+    bool relative_ = false;
+    bool autoKill_ = true;
     Sequence* parent_ = nullptr;
+    Ref<Object> target_;
+    float easeOvershoot_ = Easing::kDefaultOvershoot;
+    float easePeriod_ = 0;
+    std::unique_ptr<Extras> extras_;  // never dropped once made: a running callback lives in it
 
 private:
     /// Advances a top-level tween by `dt` seconds (the tween system's per-frame call).

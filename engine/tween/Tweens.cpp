@@ -10,7 +10,8 @@ using detail::TweenManager;
 
 template <class T>
 TweenPtr MakeValue(std::function<T()> getter, std::function<void(T)> setter, T endValue, float duration) {
-    auto t = std::make_shared<detail::ValueTween<T>>(std::move(getter), std::move(setter), endValue, duration);
+    auto t = std::make_shared<detail::ValueTween<T>>(detail::FunctionAccess<T>{std::move(getter), std::move(setter)},
+                                                     endValue, duration);
     TweenManager::Instance().Add(t);
     return t;
 }

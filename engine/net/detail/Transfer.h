@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/net/detail/Curl.h"
+
 namespace engine::net_detail {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -26,6 +28,7 @@ struct Transfer {
     long lowSpeedTime = 0;
     bool allowLocalFiles = false;
     size_t queueLimit = 0;
+    const CurlApi* curl = nullptr;  // the loaded library's functions
 
     // Network thread only.
     CURL* easy = nullptr;

@@ -1,10 +1,13 @@
 #include "engine/physics/detail/PhysicsWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <typeinfo>
+#include <utility>
 
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
@@ -25,6 +28,12 @@ namespace {
 constexpr float kContactOffset = 0.01f;
 // Infinite rays are cut here: Bullet needs an end point.
 constexpr float kMaxRayLength = 1e6f;
+// Contact manifolds and pair algorithms kept in Bullet's pools (see EnsureContext).
+constexpr int kManifoldPool = 128;
+constexpr int kAlgorithmPool = 256;
+// Bodies and contact points the solver's arrays hold before they grow (see Solver).
+constexpr int kReservedBodies = 32;
+constexpr int kReservedContacts = 4 * kManifoldPool;
 
 // Broadphase groups: one bit per (body kind, trigger) combination, and masks that only let through
 // the pairs that can ever raise a callback or push. Static-static pairs never form, so a level of
@@ -94,6 +103,86 @@ btVector3 AngularFactor(RigidbodyConstraints c) {
                 RigidbodyConstraints::FreezeRotationZ);
 }
 
+// Bullet's per-step arrays grow on first use, so the first steps after a level loads would allocate
+// while the line first meets the floor. They are given room once, when the world is made, for as
+// many contacts as the pools hold. Capacity only: no result changes.
+class Solver final : public btSequentialImpulseConstraintSolver {
+public:
+    void Reserve(int bodies, int contacts) {
+        m_tmpSolverBodyPool.reserve(bodies);
+        m_tmpSolverContactConstraintPool.reserve(contacts);
+        m_tmpSolverContactFrictionConstraintPool.reserve(contacts * 2);
+        m_orderTmpConstraintPool.reserve(contacts);
+        m_orderFrictionConstraintPool.reserve(contacts * 2);
+    }
+};
+
+class Dispatcher final : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    void Reserve(int manifolds) { m_manifoldsPtr.reserve(manifolds); }
+};
+
+// A private world of one box resting on another, stepped at the end of a load. A level's load
+// reads and writes far more than the caches hold, and pushes Bullet's step code out of them: the
+// first two steps after it then spend most of their time fetching that code (broadphase update,
+// pair dispatch, contact generation, the solver) while the line first meets the floor. Stepping this
+// world runs the same code beforehand. It shares nothing with the real world (its own pools,
+// broadphase, solver and bodies), so no result of the real world changes.
+class RehearsalWorld {
+public:
+    RehearsalWorld()
+        : config_(SmallPools()),
+          dispatcher_(&config_),
+          world_(&dispatcher_, &broadphase_, &solver_, &config_),
+          floorShape_(btVector3(2, 0.5f, 2)),
+          boxShape_(btVector3(0.5f, 0.5f, 0.5f)),
+          floor_(0, nullptr, &floorShape_),
+          box_(1, nullptr, &boxShape_, Inertia(boxShape_)) {
+        floor_.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+        world_.addRigidBody(&floor_);
+        world_.addRigidBody(&box_);
+    }
+    ~RehearsalWorld() {
+        world_.removeRigidBody(&box_);
+        world_.removeRigidBody(&floor_);
+    }
+
+    // Drops the box onto the floor from just above it: the first step finds the pair, the second
+    // the contacts and solves them.
+    void Run(float dt) {
+        const btTransform start(btQuaternion::getIdentity(), btVector3(0, 0.501f, 0));
+        box_.setWorldTransform(start);
+        box_.setInterpolationWorldTransform(start);
+        box_.setLinearVelocity(btVector3(0, 0, 0));
+        box_.setAngularVelocity(btVector3(0, 0, 0));
+        box_.activate(true);
+        world_.updateSingleAabb(&box_);
+        for (int i = 0; i < 3; ++i) world_.stepSimulation(dt, 0);
+    }
+
+private:
+    static btDefaultCollisionConstructionInfo SmallPools() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 4;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 4;
+        return info;
+    }
+    static btVector3 Inertia(const btBoxShape& shape) {
+        btVector3 inertia(0, 0, 0);
+        shape.calculateLocalInertia(1, inertia);
+        return inertia;
+    }
+
+    btDefaultCollisionConfiguration config_;
+    btCollisionDispatcher dispatcher_;
+    btDbvtBroadphase broadphase_;
+    btSequentialImpulseConstraintSolver solver_;
+    btDiscreteDynamicsWorld world_;
+    btBoxShape floorShape_, boxShape_;
+    btRigidBody floor_, box_;
+};
+
 enum class EventKind : uint8_t { TriggerExit, TriggerEnter, CollisionEnter };
 
 // A pair touching at the end of a step, keyed by the two colliders' ids (a < b).
@@ -116,14 +205,29 @@ struct Event {
     Vector3 relativeVelocity{};          // b's velocity minus a's
 };
 
+// Whether a component is a behaviour, by its class: a dynamic_cast per component per callback took a
+// sixth of the step in which the line lands on a few boxes. Classes are few; the answer is kept per
+// class (main thread only, as is all of physics).
+MonoBehaviour* AsBehaviour(Component* c) {
+    static std::vector<std::pair<const std::type_info*, bool>> known;
+    const std::type_info* type = &typeid(*c);
+    for (const auto& [t, isBehaviour] : known)
+        if (t == type) return isBehaviour ? static_cast<MonoBehaviour*>(c) : nullptr;
+    auto* mb = dynamic_cast<MonoBehaviour*>(c);
+    known.emplace_back(type, mb != nullptr);
+    return mb;
+}
+
 // Calls the callback on every enabled behaviour of `self`'s object. An earlier callback of the same
 // step may have destroyed either collider: a destroyed receiver gets nothing, a destroyed `other`
-// is still passed (it is freed at the end of the frame; IsDestroyed tells).
-void Deliver(Collider* self, Collider* other, EventKind kind, const Collision* collision) {
+// is still passed (it is freed at the end of the frame; IsDestroyed tells). `targets` is scratch
+// space, the behaviours as they were before the first call.
+void Deliver(Collider* self, Collider* other, EventKind kind, const Collision* collision,
+             std::vector<Ref<MonoBehaviour>>& targets) {
     if (self->IsDestroyed()) return;
-    std::vector<Ref<MonoBehaviour>> targets;
+    targets.clear();
     for (auto& c : self->gameObject()->components())
-        if (auto* mb = dynamic_cast<MonoBehaviour*>(c.get()); mb && !mb->IsDestroyed()) targets.emplace_back(mb);
+        if (MonoBehaviour* mb = AsBehaviour(c.get()); mb && !mb->IsDestroyed()) targets.emplace_back(mb);
     for (auto& ref : targets) {
         MonoBehaviour* mb = ref.get();
         if (!mb || !mb->isActiveAndEnabled()) continue;
@@ -133,6 +237,7 @@ void Deliver(Collider* self, Collider* other, EventKind kind, const Collision* c
         case EventKind::CollisionEnter: mb->OnCollisionEnter(*collision); break;
         }
     }
+    targets.clear();
 }
 
 }  // namespace
@@ -150,17 +255,34 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> touching;
     std::vector<Pair> found;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<Dispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<Solver> solver;
     // Simulated bodies only. Bullet walks every object of a dynamics world several times per step,
     // so static colliders are kept out of it: their objects live in the shared broadphase alone,
     // where pairs, contacts and ray casts see them.
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    std::unique_ptr<RehearsalWorld> rehearsal;  // made with the first load that has bodies
+    // The pairs PrepareContacts gave their algorithms, in that order, until the next step uses them.
+    std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> prepared;
 
     ~Impl() { Teardown(); }
 
+    // The prepared algorithms match what the first step would make only while the pairs stay as
+    // the load left them: before anything changes them (a body built, removed, moved or teleported,
+    // statics added), they are freed again, newest first, which leaves Bullet's manifold list as it
+    // was before, and the step makes them itself.
+    void DropPrepared() {
+        if (prepared.empty()) return;
+        btOverlappingPairCache* cache = broadphase->getOverlappingPairCache();
+        for (auto it = prepared.rbegin(); it != prepared.rend(); ++it)
+            if (btBroadphasePair* pair = cache->findPair(it->first, it->second); pair && pair->m_algorithm)
+                cache->cleanOverlappingPair(*pair, dispatcher.get());
+        prepared.clear();
+    }
+
     void Teardown() {
+        prepared.clear();
         // The dynamics world takes its bodies' broadphase entries (and their pairs) with it; static
         // entries are not in any world, and the broadphase frees only its tree nodes.
         dynamics.reset();
@@ -217,10 +339,19 @@ void EnsureContext(PhysicsWorld::Impl& im, PhysicsWorld* self, Vector3 gravity) 
     if (im.dynamics) return;
     gCalculateCombinedFrictionCallback = &CombinedFriction;
     gCalculateCombinedRestitutionCallback = &CombinedRestitution;
-    im.config = std::make_unique<btDefaultCollisionConfiguration>();
-    im.dispatcher = std::make_unique<btCollisionDispatcher>(im.config.get());
+    // Bullet's default pools hold 4,096 manifolds and 4,096 pair algorithms: megabytes touched at
+    // start-up for a world whose bodies touch a handful of boxes at a time. Past the pool Bullet
+    // allocates each one on its own, so the size changes no result, only where they live.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
+    im.config = std::make_unique<btDefaultCollisionConfiguration>(pools);
+    im.dispatcher = std::make_unique<Dispatcher>(im.config.get());
+    im.dispatcher->Reserve(kManifoldPool);
     im.broadphase = std::make_unique<btDbvtBroadphase>();
-    im.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    for (btDbvt& tree : im.broadphase->m_sets) tree.m_stkStack.reserve(btDbvt::DOUBLE_STACKSIZE);
+    im.solver = std::make_unique<Solver>();
+    im.solver->Reserve(kReservedBodies, kReservedContacts);
     im.dynamics = std::make_unique<btDiscreteDynamicsWorld>(im.dispatcher.get(), im.broadphase.get(), im.solver.get(),
                                                             im.config.get());
     im.dynamics->setGravity(ToBt(gravity));
@@ -233,7 +364,10 @@ void EnsureContext(PhysicsWorld::Impl& im, PhysicsWorld* self, Vector3 gravity) 
     static bool listening = false;
     if (!listening) {
         listening = true;
-        SceneManager::sceneLoaded().Connect([self](Scene*, LoadSceneMode) { self->CommitStatics(); });
+        SceneManager::sceneLoaded().Connect([self](Scene*, LoadSceneMode) {
+            self->CommitStatics();
+            self->PrepareContacts();
+        });
     }
 }
 
@@ -287,6 +421,7 @@ struct PhysicsAccess {
     }
 
     static void Build(Impl& im, BodyRecord& r, Vector3 gravity) {
+        im.DropPrepared();
         Collider* c = r.collider;
         const Vector3 scale = r.transform->lossyScale();
         const ColliderShape desc = c->Shape();
@@ -355,6 +490,7 @@ struct PhysicsAccess {
 
     static void Unbuild(Impl& im, BodyRecord& r) {
         if (!r.object) return;
+        im.DropPrepared();
         if (btRigidBody* body = r.body()) {
             if (r.rb) {
                 if (r.kind == BodyKind::Dynamic) {
@@ -406,9 +542,10 @@ struct PhysicsAccess {
         body->activate();
     }
 
-    static void ApplyMove(BodyRecord& r) {
+    static void ApplyMove(Impl& im, BodyRecord& r) {
         Rigidbody* rb = r.rb;
         if (!rb->movePosition_ && !rb->moveRotation_) return;
+        im.DropPrepared();
         btRigidBody* body = r.body();
         btTransform pose = body->getWorldTransform();
         const Quaternion rot = rb->moveRotation_ ? rb->moveRotation_->normalized() : FromBt(pose.getRotation());
@@ -581,6 +718,10 @@ void PhysicsWorld::set_gravity(Vector3 g) {
 
 size_t PhysicsWorld::colliderCount() const { return impl_->records.size(); }
 
+size_t PhysicsWorld::manifoldCount() const {
+    return impl_->dispatcher ? static_cast<size_t>(impl_->dispatcher->getNumManifolds()) : 0;
+}
+
 // ---- the step ----
 
 namespace {
@@ -590,6 +731,7 @@ void Teleport(PhysicsWorld::Impl& im, BodyRecord& r) {
     // A change that lands where the body already is (a new object's first step, a re-parenting
     // that keeps the world pose) costs nothing.
     if (pose.getOrigin() == r.lastOrigin && pose.getRotation() == r.lastRotation) return;
+    im.DropPrepared();
     RememberPose(r, pose);
     if (r.kind == BodyKind::Static) {
         r.object->setWorldTransform(pose);
@@ -704,6 +846,7 @@ void TakeLeaves(btDbvtNode* root, std::vector<Leaf>& out) {
 // one pass; a smaller one is inserted in a scrambled order, since neighbours inserted one after the
 // other stack up into a chain.
 void InsertStatics(PhysicsWorld::Impl& im) {
+    im.DropPrepared();
     btDbvtBroadphase& bp = *im.broadphase;
     btDbvt& tree = bp.m_sets[1];
     const size_t count = im.pendingStatics.size();
@@ -774,6 +917,31 @@ void InsertStatics(PhysicsWorld::Impl& im) {
 
 }  // namespace
 
+void PhysicsWorld::PrepareContacts() {
+    Impl& im = *impl_;
+    if (!im.dynamics) return;
+    // What the first step's collision pass does first for a pair it has not met: the pair's
+    // algorithm and its contact manifold, for the pairs it will process (a body awake on one side),
+    // in the pair cache's order, which is the order that pass walks. The manifolds stay empty: the
+    // step finds the contacts, so it computes what it would have computed.
+    im.DropPrepared();
+    btBroadphasePairArray& pairs = im.broadphase->getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        btBroadphasePair& pair = pairs[i];
+        if (pair.m_algorithm) continue;
+        auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (!im.dispatcher->needsCollision(a, b)) continue;
+        const btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);
+        const btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
+        pair.m_algorithm = im.dispatcher->findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+        if (pair.m_algorithm) im.prepared.emplace_back(pair.m_pProxy0, pair.m_pProxy1);
+    }
+    if (im.moving.empty()) return;
+    if (!im.rehearsal) im.rehearsal = std::make_unique<RehearsalWorld>();
+    im.rehearsal->Run(Time::fixedDeltaTime());
+}
+
 void PhysicsWorld::CommitStatics() {
     Impl& im = *impl_;
     if (im.dynamics && !im.pendingStatics.empty()) InsertStatics(im);
@@ -805,11 +973,12 @@ void PhysicsWorld::SyncTransforms() {
 
 namespace {
 
-void DispatchEvents(const std::vector<Event>& events) {
-    for (const Event& e : events) {
+void DispatchEvents(std::vector<Event>& events) {
+    std::vector<Ref<MonoBehaviour>> targets;
+    for (Event& e : events) {
         if (e.kind != EventKind::CollisionEnter) {
-            Deliver(e.a, e.b, e.kind, nullptr);
-            Deliver(e.b, e.a, e.kind, nullptr);
+            Deliver(e.a, e.b, e.kind, nullptr, targets);
+            Deliver(e.b, e.a, e.kind, nullptr, targets);
             continue;
         }
         Collision forA;
@@ -817,17 +986,17 @@ void DispatchEvents(const std::vector<Event>& events) {
         forA.rigidbody = e.b->attachedRigidbody();
         forA.relativeVelocity = e.relativeVelocity;
         forA.contacts = e.contacts;
-        Deliver(e.a, e.b, e.kind, &forA);
+        Deliver(e.a, e.b, e.kind, &forA, targets);
         Collision forB;
         forB.collider = e.a;
         forB.rigidbody = e.a->attachedRigidbody();
         forB.relativeVelocity = -e.relativeVelocity;
-        forB.contacts = e.contacts;
+        forB.contacts = std::move(e.contacts);  // the event's last reader
         for (ContactPoint& cp : forB.contacts) {
             cp.normal = -cp.normal;
             std::swap(cp.thisCollider, cp.otherCollider);
         }
-        Deliver(e.b, e.a, e.kind, &forB);
+        Deliver(e.b, e.a, e.kind, &forB, targets);
     }
 }
 
@@ -839,12 +1008,13 @@ void PhysicsWorld::FixedStep(float dt) {
 
     SyncTransforms();
     for (BodyRecord* r : im.moving) {
-        PhysicsAccess::ApplyMove(*r);
+        PhysicsAccess::ApplyMove(im, *r);
         r->preStepVelocity = r->body()->getLinearVelocity();
     }
 
     // One step of exactly dt: no sub-steps, no interpolation.
     im.dynamics->stepSimulation(dt, 0);
+    im.prepared.clear();  // taken over by the step
 
     for (BodyRecord* r : im.moving) {
         if (r->kind == BodyKind::Dynamic ? r->body()->isActive() : r->movedKinematic) WriteBack(*r);

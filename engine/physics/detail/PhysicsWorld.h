@@ -65,12 +65,18 @@ public:
     /// Static colliders made since the last call go into the broadphase, in one pass. Runs when a
     /// scene has loaded, at each sync and before each query.
     void CommitStatics();
+    /// Makes the collision algorithms and contact manifolds of the pairs waiting for the first
+    /// step, as that step would (runs when a scene has loaded): the load pays for them, not the
+    /// first frames. Changes no result.
+    void PrepareContacts();
 
     void FixedStep(float dt) override;
     void Reset() override;
 
     /// Colliders in the world (tests and benchmarks read it).
     size_t colliderCount() const;
+    /// Contact manifolds Bullet keeps, one per pair it has met (tests read it).
+    size_t manifoldCount() const;
 
     struct Impl;  // the Bullet objects and the records; defined with the world's code
 

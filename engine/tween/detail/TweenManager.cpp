@@ -24,7 +24,7 @@ void TweenManager::Add(const TweenPtr& tween) {
 }
 
 TweenPtr TweenManager::Dead() {
-    auto t = std::make_shared<ValueTween<float>>(nullptr, nullptr, 0.0f, 0.0f);
+    auto t = std::make_shared<ValueTween<float>>(FunctionAccess<float>{}, 0.0f, 0.0f);
     t->killed_ = true;
     return t;
 }

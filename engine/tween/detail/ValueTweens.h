@@ -2,9 +2,12 @@
 // The tween kinds behind Tweens::To and the transform shortcuts. Internal: callers hold them as
 // TweenPtr.
 
+#include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
+#include "engine/core/Transform.h"
 #include "engine/math/Color.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector.h"
@@ -23,32 +26,86 @@ inline Color Mix(Color a, Color b, float t) {
 }
 inline Color operator-(Color a, Color b) { return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a}; }
 
-/// A value of an arithmetic kind (float, Vector2, Vector3, Color) from its start to its end.
-template <class T> class ValueTween final : public Tween {
+/// Reads and writes a tweened value through two functions (Tweens::To); either may be empty.
+template <class T> struct FunctionAccess {
+    std::function<T()> getter;
+    std::function<void(T)> setter;
+    T Get() const { return getter ? getter() : T{}; }
+    bool CanSet() const { return static_cast<bool>(setter); }
+    void Set(T v) const { setter(v); }
+};
+
+/// The transform properties the move and scale shortcuts drive.
+enum class TransformProperty : uint8_t { Position, LocalPosition, LocalScale };
+
+/// Reads and writes a transform's property, or one axis of it (a float tween), directly: no
+/// function objects of their own on the heap, nothing called through a pointer.
+template <class T> struct TransformAccess {
+    Transform* transform;
+    TransformProperty property;
+    int axis = -1;  // 0, 1, 2 for a float tween of one axis
+
+    Vector3 Read() const {
+        switch (property) {
+        case TransformProperty::Position: return transform->position();
+        case TransformProperty::LocalPosition: return transform->localPosition();
+        case TransformProperty::LocalScale: break;
+        }
+        return transform->localScale();
+    }
+    void Write(Vector3 v) const {
+        switch (property) {
+        case TransformProperty::Position: transform->set_position(v); return;
+        case TransformProperty::LocalPosition: transform->set_localPosition(v); return;
+        case TransformProperty::LocalScale: transform->set_localScale(v); return;
+        }
+    }
+    T Get() const {
+        if constexpr (std::is_same_v<T, float>) {
+            return Read()[axis];
+        } else {
+            return Read();
+        }
+    }
+    bool CanSet() const { return true; }
+    // One axis: the other two as they are when each frame is applied.
+    void Set(T v) const {
+        if constexpr (std::is_same_v<T, float>) {
+            Vector3 p = Read();
+            p[axis] = v;
+            Write(p);
+        } else {
+            Write(v);
+        }
+    }
+};
+
+/// A value of an arithmetic kind (float, Vector2, Vector3, Color) from its start to its end, read
+/// and written through `Access`.
+template <class T, class Access = FunctionAccess<T>> class ValueTween final : public Tween {
 public:
-    ValueTween(std::function<T()> getter, std::function<void(T)> setter, T endValue, float duration)
-        : Tween(duration), getter_(std::move(getter)), setter_(std::move(setter)), endArg_(endValue) {}
+    ValueTween(Access access, T endValue, float duration)
+        : Tween(duration), endArg_(endValue), access_(std::move(access)) {}
 
 protected:
     void Startup() override {
-        start_ = getter_ ? getter_() : T{};
+        start_ = access_.Get();
         end_ = relative_ ? start_ + endArg_ : endArg_;
     }
     void Apply(float progress, int64_t loop) override {
-        if (!setter_) return;
+        if (!access_.CanSet()) return;
         if (loop == 0) {
-            setter_(Mix(start_, end_, progress));
+            access_.Set(Mix(start_, end_, progress));
             return;
         }
         const T offset = (end_ - start_) * static_cast<float>(loop);
-        setter_(Mix(start_ + offset, end_ + offset, progress));
+        access_.Set(Mix(start_ + offset, end_ + offset, progress));
     }
 
 private:
-    std::function<T()> getter_;
-    std::function<void(T)> setter_;
+    T start_{}, end_{};  // read by every update, next to the base's state
     T endArg_;
-    T start_{}, end_{};
+    Access access_;
 };
 
 /// A rotation, in one of the rotate modes, or to a quaternion the shortest way.

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
+#include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/net/HttpClient.h"
 #include "engine/net/WebRequestSystem.h"
 #include "engine/net/detail/Curl.h"
 #include "support/ScriptedHttpServer.h"
@@ -361,6 +365,59 @@ TEST(CurlOptionsTest, AnHttpsAddressOnlyFollowsRedirectsToHttps) {
     EXPECT_STREQ(engine::net_detail::RedirectProtocolsFor("https://cdn.example/level.bundle"), "https");
     EXPECT_STREQ(engine::net_detail::RedirectProtocolsFor("HTTPS://cdn.example/level.bundle"), "https");
     EXPECT_STREQ(engine::net_detail::RedirectProtocolsFor("http://cdn.example/level.bundle"), "http,https");
+}
+
+TEST(CurlLibraryTest, LoadsEveryFunctionTheEngineCallsOrSaysWhichLibraryIsMissing) {
+    using engine::net_detail::CurlApi;
+    CurlApi api;
+    std::string error;
+    ASSERT_TRUE(engine::net_detail::LoadCurlApi(engine::net_detail::kCurlLibrary, api, error)) << error;
+    const void* slots[] = {
+        reinterpret_cast<const void*>(api.global_init),      reinterpret_cast<const void*>(api.easy_init),
+        reinterpret_cast<const void*>(api.easy_setopt),      reinterpret_cast<const void*>(api.easy_getinfo),
+        reinterpret_cast<const void*>(api.easy_pause),       reinterpret_cast<const void*>(api.easy_cleanup),
+        reinterpret_cast<const void*>(api.easy_strerror),    reinterpret_cast<const void*>(api.multi_init),
+        reinterpret_cast<const void*>(api.multi_add_handle), reinterpret_cast<const void*>(api.multi_remove_handle),
+        reinterpret_cast<const void*>(api.multi_perform),    reinterpret_cast<const void*>(api.multi_info_read),
+        reinterpret_cast<const void*>(api.multi_poll),       reinterpret_cast<const void*>(api.multi_wakeup),
+        reinterpret_cast<const void*>(api.multi_cleanup),    reinterpret_cast<const void*>(api.slist_append),
+        reinterpret_cast<const void*>(api.slist_free_all)};
+    static_assert(sizeof(slots) / sizeof(slots[0]) * sizeof(void*) == sizeof(CurlApi), "a slot is not checked");
+    for (const void* slot : slots) EXPECT_NE(slot, nullptr);
+
+    EXPECT_FALSE(engine::net_detail::LoadCurlApi("libcurl-not-installed.so.4", api, error));
+    EXPECT_NE(error.find("libcurl could not be loaded"), std::string::npos) << error;
+    EXPECT_NE(error.find("libcurl-not-installed.so.4"), std::string::npos) << error;
+    EXPECT_EQ(api.easy_init, nullptr);
+}
+
+// In a process of its own (the library is opened once per process): without libcurl a web request
+// fails as a connection error and the blocking client with an error, both giving the reason, which
+// is logged once.
+TEST(CurlLibraryDeathTest, WithoutTheLibraryEveryTransferFailsWithTheReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            engine::net_detail::UseCurlLibrary("libcurl-not-installed.so.4");
+            int logged = 0;
+            engine::Debug::SetConsoleEnabled(false);
+            engine::Debug::AddListener([&logged](bool isError, std::string_view text) {
+                if (isError && text.find("libcurl could not be loaded") != std::string_view::npos) ++logged;
+            });
+            auto request = WebRequest::Get("http://127.0.0.1:9/level.bundle");
+            request->SendWebRequest();
+            WebRequestSystem::Pump();
+            engine::HttpClient::Result blocking = engine::HttpClient::Get("http://127.0.0.1:9/level.bundle", {},
+                                                                          [](const uint8_t*, size_t) { return true; });
+            const bool requestFailed = request->isDone() && request->result() == WebRequest::Result::ConnectionError &&
+                                       request->error().find("libcurl-not-installed.so.4") != std::string::npos;
+            const bool clientFailed =
+                !blocking.ok && blocking.error.find("libcurl-not-installed.so.4") != std::string::npos;
+            std::fprintf(stderr, "request: %s; client: %s; logged %d\n", request->error().c_str(),
+                         blocking.error.c_str(), logged);
+            std::exit(requestFailed && clientFailed && logged == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "web requests and downloads fail");
 }
 
 TEST_F(WebRequestTest, AbortStopsAtOnceAndSilencesTheHandler) {

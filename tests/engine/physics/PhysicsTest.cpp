@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -638,6 +639,90 @@ TEST_F(PhysicsTest, StaticCollidersAddedAfterALevelLoadsCollideAndAreHit) {
     GameObject* brief = Box("Brief", {-5, 0, 0});
     Object::Destroy(brief);
     EXPECT_FALSE(Physics::Raycast({-5, 10, 0}, Vector3::down(), 20));
+}
+
+// Bodies resting on, tipping onto and rolling over a floor, touching it when they are made, and a
+// trigger around one of them: every kind of pair the first step meets.
+void Heap() {
+    Floor(5, 6);
+    Line({0, 0.5f, 1});
+    GameObject* tipping = Box("Tipping", {1.2f, 0.6f, 3}, {1, 0.5f, 2});
+    tipping->transform()->set_rotation(Quaternion::Euler(0, 30, 20));
+    tipping->AddComponent<Rigidbody>();
+    GameObject* ball = GameObject::Create("Ball");
+    ball->transform()->set_position({-1.5f, 0.45f, 4});
+    ball->AddComponent<SphereCollider>();
+    ball->AddComponent<Rigidbody>()->set_velocity({0, 0, -2});
+    Box("Gate", {-1.5f, 0.5f, 3}, {1, 1, 0.5f}, true);
+}
+
+class HeapSource final : public SceneSource {
+public:
+    bool CanLoad(const std::string& name) const override { return name == "Heap"; }
+    bool Build(const std::string&, Scene*, std::string*) override {
+        Heap();
+        return true;
+    }
+};
+
+// Every body's pose and velocity, bit for bit, each frame.
+std::vector<float> Trace(int frames) {
+    std::vector<float> trace;
+    std::vector<Rigidbody*> bodies;
+    for (const char* name : {"Line", "Tipping", "Ball"})
+        bodies.push_back(GameObject::Find(name)->GetComponent<Rigidbody>());
+    for (int i = 0; i < frames; ++i) {
+        Engine::Instance().Step(0.02f);
+        for (Rigidbody* rb : bodies) {
+            const Vector3 p = rb->transform()->position(), v = rb->velocity();
+            const Quaternion q = rb->transform()->rotation();
+            trace.insert(trace.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z});
+        }
+    }
+    return trace;
+}
+
+// A loaded level's pairs get their contact manifolds with the load, before the first step; the
+// steps then compute exactly what they compute for the same objects made without a load, also when
+// something changes the pairs between the load and the first step.
+TEST_F(PhysicsTest, ContactsPreparedByALoadChangeNoStep) {
+    struct Case {
+        const char* name;
+        void (*between)();  // runs after the objects are made, before the first step
+    };
+    const Case cases[] = {
+        {"nothing in between", [] {}},
+        {"the line teleported along the floor",
+         [] {
+             GameObject::Find("Line")->transform()->set_position({-1, 0.5f, 4.5f});
+         }},
+        {"a body's collider removed",
+         [] { Object::Destroy(GameObject::Find("Tipping")->GetComponent<BoxCollider>()); }},
+        {"a box added under the ball",
+         [] {
+             Box("Step", {-1.5f, 0.2f, 4});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::Instance().Reset();
+        SceneManager::SetSceneSource(std::make_shared<HeapSource>());
+        ASSERT_NE(SceneManager::LoadScene("Heap"), nullptr);
+        EXPECT_GE(detail::PhysicsWorld::Instance().manifoldCount(), 6u) << "made with the load";
+        c.between();
+        const std::vector<float> loaded = Trace(150);
+
+        // The same objects, their static colliders taken in as a load takes them in, but no load.
+        Engine::Instance().Reset();
+        Heap();
+        detail::PhysicsWorld::Instance().CommitStatics();
+        EXPECT_EQ(detail::PhysicsWorld::Instance().manifoldCount(), 0u) << "made by the first step";
+        c.between();
+        const std::vector<float> built = Trace(150);
+        ASSERT_EQ(loaded.size(), built.size());
+        for (size_t i = 0; i < loaded.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(loaded[i]), std::bit_cast<uint32_t>(built[i])) << "value " << i;
+    }
 }
 
 TEST_F(PhysicsTest, ResetClearsTheWorld) {
