@@ -183,6 +183,20 @@ TEST(LevelGeneratorTest, ReportsBadValuesWithTheirLine) {
     });
 }
 
+TEST(LevelGeneratorTest, ALevelNameMayHoldSpacesAndNamesItsFiles) {
+    testing_support::TempDir dir;
+    std::string chart = kChart;
+    chart.replace(0, chart.find('\n'), "level Trial Run");
+    const GenRun run = Generate(dir, "Trial Run", chart);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/scenes/Trial Run.scene.json")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/Levels/Trial Run.level.json")));
+    // The file's name must still be the level's, spaces and all.
+    const GenRun other = Generate(dir, "TrialRun", chart);
+    EXPECT_TRUE(other.Refused()) << other.output;
+    EXPECT_NE(other.output.find("must be named Trial Run.chart"), std::string::npos) << other.output;
+}
+
 TEST(LevelGeneratorTest, RefusesTextThatIsNotUtf8) {
     ExpectRefused({
         {"a byte that is never UTF-8", "# \xFF", "Trial.chart:8: the text is not UTF-8 (the byte 0xFF at column 3)"},

@@ -35,9 +35,12 @@
 //                                      TailColor, TileCube, LineAnimation)
 //   lens <kind> <time> key=value       a camera lens volume (base, surround, exposure, fog, shake)
 //   decor <kind> <time> key=value      scenery (tree, rock, lantern, column, cloud, building, peak,
-//                                      pine); pulse=<0..1> makes it swell and brighten with the beat
-//                                      (a lantern always does); cloud banks lie below the path, a
-//                                      peak grows with its distance off= from the path
+//                                      pine, bentTree, palm, crag, blossom, heart, train: the first
+//                                      train is "train1", firTree: a pine with a star, snowman, gift);
+//                                      pulse=<0..1> makes it swell and brighten with the beat (a
+//                                      lantern, a crag's vent, a heart and a fir tree's star always
+//                                      do); cloud banks lie below the path, a peak grows with its
+//                                      distance off= from the path
 //
 // A time is "bar:beat" (both counted from 1; the beat may be fractional: 5:2.5), a beat count
 // from the start ("12", "12.5"), or seconds with an "s" ("20.75s"). The run clock and the music

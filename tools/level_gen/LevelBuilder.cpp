@@ -1154,6 +1154,182 @@ private:
             AddChild(pine, Pieces(Shape::Cube, "Snow", {0, 3.95, 0}, {0.3, 0.3, 0.3}, "#F4F8FB", kCornerUp));
             Footprint("pine", *place, 1.0 * s, 1.0 * s, e.line);
             AddChild(scenery_, std::move(pine));
+        } else if (e.kind == "bentTree") {
+            // A tree bowed by the wind that blows against the line: the trunk leans back along the
+            // path in two pieces and the crown streams out behind it, thinning into tufts.
+            Json tree = Object("BentTree", place->pos, {0, place->yaw, 0}, {1.6, 1.6, 1.6});
+            const std::string leaves = e.Get("colour", "#5E7F5A");
+            AddChild(tree, Pieces(Shape::Cylinder, "Trunk", {0, 0.7, -0.15}, {0.3, 0.75, 0.3}, "#5B4636", {-12, 0, 0}));
+            AddChild(tree,
+                     Pieces(Shape::Cylinder, "Bough", {0, 1.9, -0.55}, {0.22, 0.65, 0.22}, "#5B4636", {-38, 0, 0}));
+            AddChild(tree, pulsing(Pieces(Shape::Sphere, "Crown", {0, 2.5, -1.1}, {1.4, 1.1, 1.9}, leaves), 0.2));
+            AddChild(tree, pulsing(Pieces(Shape::Sphere, "Tuft", {0.2, 2.35, -2.1}, {0.8, 0.6, 1.1}, leaves), 0.2));
+            AddChild(tree, pulsing(Pieces(Shape::Sphere, "Wisp", {-0.1, 2.2, -2.8}, {0.5, 0.35, 0.6}, leaves), 0.2));
+            Footprint("bent tree", *place, 1.6, 5.2, e.line);
+            AddChild(scenery_, std::move(tree));
+        } else if (e.kind == "palm") {
+            // A palm: a curved trunk of rings leaning out, a fan of fronds drooping from the top and
+            // coconuts under them.
+            Json palm = Object("Palm", place->pos, {0, place->yaw, 0});
+            const std::string fronds = e.Get("colour", "#3FA45B");
+            for (int i = 0; i < 6; ++i) {
+                const double k = i / 5.0;
+                AddChild(palm, Pieces(Shape::Cylinder, "Ring" + std::to_string(i), {0.9 * k * k, 0.35 + 0.75 * i, 0},
+                                      {0.42 - 0.04 * i, 0.4, 0.42 - 0.04 * i}, i % 2 ? "#B08457" : "#9A7048",
+                                      {0, 0, -14 * k}));
+            }
+            const Vec3 top{0.95, 4.3, 0};
+            for (int i = 0; i < 6; ++i) {
+                Json frond = Object("Frond" + std::to_string(i), top, {0, i * 60.0, 0});
+                AddChild(frond, Pieces(Shape::Cube, "Leaf", {0, -0.25, 1.1}, {0.55, 0.08, 2.2}, fronds, {22, 0, 0}));
+                AddChild(palm, std::move(frond));
+            }
+            for (int i = 0; i < 3; ++i)
+                AddChild(palm, Pieces(Shape::Sphere, "Coconut" + std::to_string(i),
+                                      {top.x + 0.25 * std::cos(i * 2.1), top.y - 0.3, 0.25 * std::sin(i * 2.1)},
+                                      {0.3, 0.3, 0.3}, "#6B4A2B"));
+            if (*pulse > 0) AddComponent(palm, Pulse(*pulse, 0.15));
+            Footprint("palm", *place, 2.4, 2.4, e.line);
+            AddChild(scenery_, std::move(palm));
+        } else if (e.kind == "crag") {
+            // A volcanic crag: stacked dark blocks tapering to a glowing vent, with embers flying up.
+            Json crag = Object("Crag", place->pos, {0, place->yaw + 20, 0}, {1.2, 1.2, 1.2});
+            const std::string glow = e.Get("colour", "#FF6A1A");
+            AddChild(crag, Pieces(Shape::Cube, "Base", {0, 0.6, 0}, {2.4, 1.4, 2.2}, "#3A2626", {0, 0, 4}));
+            AddChild(crag, Pieces(Shape::Cube, "Middle", {0.1, 1.8, -0.1}, {1.7, 1.2, 1.6}, "#4A2E2A", {0, 25, -5}));
+            AddChild(crag, Pieces(Shape::Cube, "Peak", {0.15, 2.8, 0}, {1.0, 1.0, 1.0}, "#5A3430", {0, 50, 6}));
+            AddChild(crag,
+                     Pieces(Shape::Cube, "Seam", {0.02, 1.2, 0.0}, {2.45, 0.12, 0.4}, glow, {0, 0, 4}));  // a lava seam
+            Json vent = Pieces(Shape::Sphere, "Vent", {0.15, 3.35, 0}, {0.7, 0.35, 0.7}, glow);
+            AddComponent(vent, Pulse(*pulse > 0 ? *pulse : 0.25, 0.6));
+            AddChild(crag, std::move(vent));
+            Json embers = Object("Embers", {0.15, 3.5, 0});
+            AddComponent(embers, e_.Engine("ParticleSystem", Json{{"loop", true},
+                                                                  {"duration", 1.0},
+                                                                  {"startLifetime", 1.2},
+                                                                  {"startSpeed", 2.5},
+                                                                  {"startSize", 0.18},
+                                                                  {"startColor", glow},
+                                                                  {"playOnAwake", true},
+                                                                  {"rateOverTime", 10.0},
+                                                                  {"burstCount", 0}}));
+            AddChild(crag, std::move(embers));
+            Footprint("crag", *place, 2.0, 2.0, e.line);
+            AddChild(scenery_, std::move(crag));
+        } else if (e.kind == "blossom") {
+            // A tree in flower: a slender trunk forking under a crown of pink clusters, with a few
+            // petals fallen round its foot.
+            const std::string bloom = e.Get("colour", "#F9B8CF");
+            Json tree = Object("Blossom", place->pos, {0, place->yaw, 0});
+            AddChild(tree, Pieces(Shape::Cylinder, "Trunk", {0, 0.9, 0}, {0.3, 0.9, 0.3}, "#7A4E3A"));
+            AddChild(tree, Pieces(Shape::Cylinder, "Fork", {0.35, 2.0, 0}, {0.18, 0.5, 0.18}, "#7A4E3A", {0, 0, -30}));
+            const Vec3 clusters[] = {{0, 2.6, 0}, {0.9, 2.3, 0.3}, {-0.8, 2.2, -0.2}, {0.2, 3.2, -0.4}};
+            const double sizes[] = {1.7, 1.2, 1.1, 1.0};
+            for (size_t i = 0; i < std::size(clusters); ++i)
+                AddChild(tree, pulsing(Pieces(Shape::Sphere, "Bloom" + std::to_string(i), clusters[i],
+                                              {sizes[i], sizes[i] * 0.85, sizes[i]}, i % 2 ? "#FFD6E4" : bloom),
+                                       0.3));
+            const Vec3 petals[] = {{0.9, 0.03, 0.6}, {-0.7, 0.03, 0.9}, {0.4, 0.03, -0.9}};
+            for (size_t i = 0; i < std::size(petals); ++i)
+                AddChild(tree, Pieces(Shape::Cylinder, "Petal" + std::to_string(i), petals[i], {0.35, 0.02, 0.35},
+                                      "#FFD6E4"));
+            Footprint("blossom", *place, 1.3, 1.3, e.line);
+            AddChild(scenery_, std::move(tree));
+        } else if (e.kind == "heart") {
+            // A heart on a slender post, turned to face the camera's usual diagonal: two lobes and a
+            // point (a cube on its corner), beating with the music.
+            const std::string colour = e.Get("colour", "#F2728C");
+            Json post = Object("HeartPost", place->pos);
+            AddChild(post, Pieces(Shape::Cylinder, "Post", {0, 0.8, 0}, {0.12, 0.8, 0.12}, "#E8D8DC"));
+            Json heart = Object("Heart", {0, 2.3, 0}, {0, 45, 0});
+            AddComponent(heart, Pulse(*pulse > 0 ? *pulse : 0.12, 0.35, 0, 1, 0.3));
+            AddChild(heart, Pieces(Shape::Sphere, "LobeL", {-0.34, 0.22, 0}, {0.78, 0.78, 0.5}, colour));
+            AddChild(heart, Pieces(Shape::Sphere, "LobeR", {0.34, 0.22, 0}, {0.78, 0.78, 0.5}, colour));
+            AddChild(heart, Pieces(Shape::Cube, "Point", {0, -0.12, 0}, {0.8, 0.8, 0.42}, colour, {0, 0, 45}));
+            AddChild(post, std::move(heart));
+            Footprint("heart", *place, 0.7, 0.7, e.line);
+            AddChild(scenery_, std::move(post));
+        } else if (e.kind == "train") {
+            // A little train on its rails beside the path, lengthwise along it: the locomotive
+            // ahead of two carriages, its smoke puffing with the beat. The first one is "train1",
+            // the object a revive sets to its animation state of the same name.
+            const std::string colour = e.Get("colour", "#3F5A8C");
+            const bool first = !hasTrain_;
+            hasTrain_ = true;
+            Json train = Object(first ? "train1" : "Train", place->pos, {0, place->yaw, 0});
+            AddComponent(train, Animator({"Idle", "train1"}));
+            for (int side = -1; side <= 1; side += 2)
+                AddChild(train, Pieces(Shape::Cube, side < 0 ? "RailL" : "RailR", {side * 0.45, 0.05, 0},
+                                       {0.08, 0.1, 12.0}, "#8A8A96"));
+            for (int i = 0; i < 9; ++i)
+                AddChild(train, Pieces(Shape::Cube, "Sleeper" + std::to_string(i), {0, 0.02, -5.6 + 1.4 * i},
+                                       {1.3, 0.05, 0.3}, "#6B5148"));
+            // Locomotive at the front (local +Z), carriages behind.
+            AddChild(train, Pieces(Shape::Cube, "Cab", {0, 0.85, 2.2}, {1.1, 1.3, 1.2}, colour));
+            AddChild(train, Pieces(Shape::Cylinder, "Boiler", {0, 0.7, 3.6}, {0.9, 0.8, 0.9}, colour, {90, 0, 0}));
+            AddChild(train, Pieces(Shape::Cylinder, "Chimney", {0, 1.45, 4.2}, {0.3, 0.3, 0.3}, "#2B2B36"));
+            Json smoke = Pieces(Shape::Sphere, "Smoke", {0, 2.1, 4.2}, {0.6, 0.5, 0.6}, "#F3EEF2");
+            AddComponent(smoke, Pulse(0.35, 0.2, 0, 1, 0.35));
+            AddChild(train, std::move(smoke));
+            for (int c = 0; c < 2; ++c) {
+                const double z = 0.2 - 2.2 * c;
+                AddChild(train, Pieces(Shape::Cube, "Carriage" + std::to_string(c), {0, 0.8, z - 0.9}, {1.0, 1.1, 1.9},
+                                       c ? "#F4B6C2" : "#E98FA6"));
+                AddChild(train, Pieces(Shape::Cube, "Windows" + std::to_string(c), {0, 0.95, z - 0.9}, {1.04, 0.3, 1.5},
+                                       "#FFE8A8"));
+            }
+            Footprint("train", *place, 0.8, 6.2, e.line);
+            AddChild(scenery_, std::move(train));
+        } else if (e.kind == "firTree") {
+            // A fir in the snow: tiers narrowing upwards, snow on each, a star on top that swells
+            // with the beat.
+            const std::string green = e.Get("colour", "#2F7D4F");
+            Json pine = Object("Pine", place->pos, {0, place->yaw + 45, 0});
+            AddChild(pine, Pieces(Shape::Cylinder, "Trunk", {0, 0.4, 0}, {0.35, 0.4, 0.35}, "#6B4A36"));
+            for (int i = 0; i < 4; ++i) {
+                const double w = 2.2 - 0.5 * i;
+                AddChild(pine, Pieces(Shape::Cube, "Tier" + std::to_string(i), {0, 1.0 + 0.75 * i, 0}, {w, 0.7, w},
+                                      green, {0, 22.5 * i, 0}));
+                AddChild(pine, Pieces(Shape::Cube, "Snow" + std::to_string(i), {0, 1.37 + 0.75 * i, 0},
+                                      {w * 0.8, 0.08, w * 0.8}, "#F4F8FC", {0, 22.5 * i, 0}));
+            }
+            Json star = Pieces(Shape::Sphere, "Star", {0, 4.1, 0}, {0.45, 0.45, 0.45}, "#FFD24A");
+            AddComponent(star, Pulse(*pulse > 0 ? *pulse : 0.25, 0.6));
+            AddChild(pine, std::move(star));
+            Footprint("firTree", *place, 1.3, 1.3, e.line);
+            AddChild(scenery_, std::move(pine));
+        } else if (e.kind == "snowman") {
+            // Three snowballs, coal eyes and buttons, a carrot nose, a red scarf and a black hat,
+            // facing the camera's usual diagonal.
+            Json man = Object("Snowman", place->pos, {0, 225, 0});
+            AddChild(man, Pieces(Shape::Sphere, "Base", {0, 0.7, 0}, {1.5, 1.4, 1.5}, "#F7FAFD"));
+            AddChild(man, Pieces(Shape::Sphere, "Body", {0, 1.75, 0}, {1.1, 1.05, 1.1}, "#F7FAFD"));
+            AddChild(man, Pieces(Shape::Sphere, "Head", {0, 2.6, 0}, {0.78, 0.78, 0.78}, "#F7FAFD"));
+            AddChild(man, Pieces(Shape::Cylinder, "Scarf", {0, 2.2, 0}, {0.8, 0.08, 0.8}, e.Get("colour", "#D6303A")));
+            for (int side = -1; side <= 1; side += 2)
+                AddChild(man, Pieces(Shape::Sphere, side < 0 ? "EyeL" : "EyeR", {side * 0.15, 2.7, 0.34},
+                                     {0.09, 0.09, 0.09}, "#222228"));
+            for (int i = 0; i < 2; ++i)
+                AddChild(man, Pieces(Shape::Sphere, "Button" + std::to_string(i), {0, 1.6 + 0.3 * i, 0.53},
+                                     {0.1, 0.1, 0.1}, "#222228"));
+            AddChild(man, Pieces(Shape::Cylinder, "Nose", {0, 2.58, 0.48}, {0.08, 0.18, 0.08}, "#F08A24", {90, 0, 0}));
+            AddChild(man, Pieces(Shape::Cylinder, "Brim", {0, 2.95, 0}, {0.75, 0.04, 0.75}, "#222228"));
+            AddChild(man, Pieces(Shape::Cylinder, "Hat", {0, 3.2, 0}, {0.5, 0.25, 0.5}, "#222228"));
+            Footprint("snowman", *place, 1.0, 1.0, e.line);
+            AddChild(scenery_, std::move(man));
+        } else if (e.kind == "gift") {
+            // A wrapped present: a box with a ribbon each way and a bow on top.
+            const std::string paper = e.Get("colour", "#D6303A");
+            const std::string ribbon = paper == "#FFD24A" ? "#D6303A" : "#FFD24A";
+            Json gift = Object("Gift", place->pos + Vec3{0, 0.5, 0}, {0, place->yaw + 20, 0});
+            AddChild(gift, Pieces(Shape::Cube, "Box", {}, {1.1, 1.0, 1.1}, paper));
+            AddChild(gift, Pieces(Shape::Cube, "RibbonX", {}, {1.14, 1.04, 0.2}, ribbon));
+            AddChild(gift, Pieces(Shape::Cube, "RibbonZ", {}, {0.2, 1.04, 1.14}, ribbon));
+            Json bow = Pieces(Shape::Sphere, "Bow", {0, 0.6, 0}, {0.4, 0.25, 0.4}, ribbon);
+            if (*pulse > 0) AddComponent(bow, Pulse(*pulse, 0.3));
+            AddChild(gift, std::move(bow));
+            Footprint("gift", *place, 0.8, 0.8, e.line);
+            AddChild(scenery_, std::move(gift));
         } else {
             return Fail(e.line, "unknown decor kind '" + e.kind + "'");
         }
@@ -1491,6 +1667,7 @@ private:
     Vec3 line2Shift_;
     Json turnSummary_ = Json::array(), checkpointSummary_ = Json::array(), jumpSummary_ = Json::array();
     int diamonds_ = 0, crowns_ = 0;
+    bool hasTrain_ = false;
     std::set<std::string> triggerKinds_, propKinds_, lensKinds_;
 };
 
