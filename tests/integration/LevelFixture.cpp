@@ -1,5 +1,7 @@
 #include "LevelFixture.h"
 
+#include "game/GameComponents.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -32,11 +34,7 @@ void LevelTest::SetUp() {
     game::PlayerLocalData::PullData();
     game::EventManager<game::DataEvent>::SetListeners({});
     game::EventManager<game::GameSceneEvent, bool>::SetListeners({});
-    engine::ComponentRegistry::AddRegistrations(&game::RegisterGameplayComponents);
-    engine::ComponentRegistry::AddRegistrations(&game::RegisterUIComponents);
-    engine::ComponentRegistry::AddRegistrations(&game::RegisterTriggerComponents);
-    engine::ComponentRegistry::AddRegistrations(&game::RegisterPropComponents);
-    engine::ComponentRegistry::AddRegistrations(&game::RegisterLensComponents);
+    game::RegisterGameComponents();  // the level's components and the panels its end steps open
     oldRoot_ = engine::Resources::root();
     engine::Resources::SetRoot(CADENZO_BUILD_DIR "/resources");
     engine::SceneLoader::Install();

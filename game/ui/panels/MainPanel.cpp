@@ -160,7 +160,9 @@ void MainPanel::BindButtons() {
     if (DialBtn) bind(DialBtn->transform(), [this] { onDialBtnCiick(); });
     if (AchieveBtn) bind(AchieveBtn->transform(), [this] { onAchieveBtnCiick(); });
     bind(loadBtn.get(), [this] { onLoadSceneClick(); });
-    if (GuideBtn && GuideBtn->childCount() > 1) bind(GuideBtn->GetChild(1), [this] { onGuideBtnClick(); });
+    // The guide's own button takes the taps; child 1's interactable state only says whether the guide
+    // is open, and a button that cannot be used takes no taps at all.
+    if (GuideBtn) bind(GuideBtn.get(), [this] { onGuideBtnClick(); });
     bind(power.get(), [this] { onPowerBtnCiick(); });
     bind(diamond.get(), [this] { onDiamondBtnCiick(); });
     panel_parts::OnClickChild(t, "LastBtn", this, [this] { onLastBtnCiick(); });
