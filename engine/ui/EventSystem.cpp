@@ -1,5 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <map>
 
@@ -197,6 +199,9 @@ Graphic* EventSystem::RaycastTopmost(Vector2 screenPosition) {
         Vector3 world = canvas->ScreenToWorld(screenPosition);
         for (auto h = hits.rbegin(); h != hits.rend(); ++h) {
             if (h->clipped && !h->clip.Contains(screenPosition)) continue;
+            // A widget scaled to nothing (a panel hidden by scale) covers no point of the screen.
+            const Vector3 scale = h->graphic->transform()->lossyScale();
+            if (std::abs(scale.x) < 1e-6f || std::abs(scale.y) < 1e-6f) continue;
             Vector3 local = h->graphic->transform()->InverseTransformPoint(world);
             if (h->graphic->HitTestLocal({local.x, local.y})) return h->graphic;
         }

@@ -87,6 +87,11 @@ TEST_F(EventSystemTest, PressesHitTheTopmostTargetThatTakesThem) {
              Box("Cover", t.front, {0, 0}, {300, 300})->transform()->SetAsFirstSibling();
          },
          kCentre, "Child"},
+        {"a widget scaled to nothing covers no point, not even its centre",
+         [](EventSystemTest& t) {
+             Box("Hidden", t.front, {0, 0}, {300, 300})->transform()->set_localScale({0, 0, 0});
+         },
+         kCentre, "Child"},
         {"a rotated widget is hit in its own space",
          [](EventSystemTest& t) {
              t.frontImage->transform()->set_localEulerAngles({0, 0, 45});
