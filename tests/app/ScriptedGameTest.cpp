@@ -1,0 +1,75 @@
+// The whole game played headless from its start-up screen by the scripted player, in a fresh data
+// folder each: a first install, a revive paid with diamonds, a locked level without the diamonds to
+// open it; and a failed step reported with its line.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace {
+
+const std::string kCadenzo = CADENZO_BUILD_DIR "/cadenzo";
+const std::string kScripts = CADENZO_SOURCE_DIR "/tests/integration/scripts/";
+
+struct Played {
+    int status = -1;
+    std::string out;
+};
+
+Played Play(const std::string& script, const testing_support::TempDir& dir) {
+    const std::string out = dir.file("out.txt");
+    const std::string command = "'" + kCadenzo + "' --headless --quiet --data-dir '" + dir.file("data") +
+                                "' --script '" + script + "' > '" + out + "' 2>&1";
+    Played p;
+    const int raw = std::system(command.c_str());
+    p.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    p.out = text.str();
+    return p;
+}
+
+TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
+    if (!std::filesystem::exists(kCadenzo)) GTEST_SKIP() << kCadenzo << " has not been built";
+    struct Case {
+        const char* script;
+        const char* expected;  // a line the run must print
+    };
+    const Case cases[] = {
+        {"first_install.txt", "result: win percent=100 diamonds=5 crowns=3 checkpoints=3"},
+        {"revive_with_diamonds.txt", "result: win percent=100 diamonds=5 crowns=3 checkpoints=3"},
+        {"unlock_without_diamonds.txt", "> expect inactive MainPanel/UnlockNode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        testing_support::TempDir dir;
+        const Played p = Play(kScripts + c.script, dir);
+        EXPECT_EQ(p.status, 0) << p.out;
+        EXPECT_NE(p.out.find(c.expected), std::string::npos) << p.out;
+    }
+}
+
+TEST(ScriptedGameTest, AFailedStepExitsWithItsLine) {
+    if (!std::filesystem::exists(kCadenzo)) GTEST_SKIP() << kCadenzo << " has not been built";
+    testing_support::TempDir dir;
+    const std::string script = dir.file("wrong.txt");
+    std::ofstream(script) << "wait-until active NORICEPANEL within 5\nexpect record Diamond 99\nwait 1\n";
+    const Played p = Play(script, dir);
+    EXPECT_EQ(p.status, 1) << p.out;
+    EXPECT_NE(p.out.find(script + ":2: the record's Diamond is 0, not 99"), std::string::npos) << p.out;
+    EXPECT_EQ(p.out.find("> wait 1"), std::string::npos) << "no step runs after the failed one";
+
+    std::ofstream(script) << "jump\n";
+    const Played refused = Play(script, dir);
+    EXPECT_EQ(refused.status, 2) << refused.out;
+    EXPECT_NE(refused.out.find(":1: unknown step 'jump'"), std::string::npos) << refused.out;
+}
+
+}  // namespace
