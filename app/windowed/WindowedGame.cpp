@@ -23,6 +23,7 @@
 #include "engine/input/InputInjector.h"
 #include "engine/scene/AsyncOperation.h"
 #include "engine/scene/SceneLoader.h"
+#include "game/config/GameConfig.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/gameplay/AudioManager.h"
 #include "game/gameplay/GameManager.h"
@@ -55,6 +56,11 @@ public:
         switch (phase_) {
         case Phase::Loading:
             if (!load_) {
+                // The level's place in the play order, as the main panel sets it: the plain line
+                // takes its colour and the crowns their slots from it.
+                const auto& order = game::GameConfig::LevelNamesOrder;
+                if (auto it = std::find(order.begin(), order.end(), scene()); it != order.end())
+                    gm->curLevelID = static_cast<int32_t>(it - order.begin());
                 load_ = gm->PreloadLoadingScene(scene());
                 if (!load_) {
                     error_ = "the level scene \"" + scene() + "\" cannot be loaded (see the log)";
