@@ -34,7 +34,9 @@ constexpr int kShadowMapSize = 1024;
 // prop standing outside the view can shade the path in it).
 constexpr float kShadowCasterReach = 60.0f;
 
-// Distance fog as the platform defines it, shared by both programs.
+// Distance fog as the platform defines it, shared by both programs. The distance is taken for each
+// fragment from its interpolated view-space position: a distance interpolated between the corners
+// of a large face would be too far everywhere inside it (a big sheet would drown in fog colour).
 const char* kFogGlsl = R"(
 uniform int uFogMode;      // 0 off, 1 linear, 2 exponential, 3 exponential squared
 uniform vec3 uFogColor;
@@ -67,14 +69,14 @@ uniform mat4 uShadowMatrix;
 uniform float uShadowOffset;
 out vec3 vNormal;
 out vec2 vUv;
-out float vDistance;
+out vec3 vViewPos;
 out vec3 vShadowPos;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     vNormal = transpose(inverse(mat3(model))) * aNormal;
     vUv = aUv;
-    vDistance = length((uView * world).xyz);
+    vViewPos = (uView * world).xyz;
     // Looked up a little off the surface, along its normal, so that a face does not shade itself.
     float len = length(vNormal);
     vec3 offset = len > 0.0 ? vNormal * (uShadowOffset / len) : vec3(0.0);
@@ -86,7 +88,7 @@ void main() {
 const char* kLitFsHead = R"(#version 330 core
 in vec3 vNormal;
 in vec2 vUv;
-in float vDistance;
+in vec3 vViewPos;
 in vec3 vShadowPos;
 uniform vec4 uColor;
 uniform sampler2D uMainTex;
@@ -125,7 +127,7 @@ void main() {
         }
         rgb *= light;
     }
-    fragColor = vec4(applyFog(rgb, vDistance), uBlend != 0 ? albedo.a : 1.0);
+    fragColor = vec4(applyFog(rgb, length(vViewPos)), uBlend != 0 ? albedo.a : 1.0);
 }
 )";
 
@@ -138,23 +140,23 @@ uniform mat4 uView;
 uniform vec3 uRight;
 uniform vec3 uUp;
 out vec4 vColor;
-out float vDistance;
+out vec3 vViewPos;
 void main() {
     vec3 world = aCenterSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * aCenterSize.w;
     vColor = aColor;
-    vDistance = length((uView * vec4(world, 1.0)).xyz);
+    vViewPos = (uView * vec4(world, 1.0)).xyz;
     gl_Position = uViewProj * vec4(world, 1.0);
 }
 )";
 
 const char* kParticleFsHead = R"(#version 330 core
 in vec4 vColor;
-in float vDistance;
+in vec3 vViewPos;
 out vec4 fragColor;
 )";
 
 const char* kParticleFsMain = R"(
-void main() { fragColor = vec4(applyFog(vColor.rgb, vDistance), vColor.a); }
+void main() { fragColor = vec4(applyFog(vColor.rgb, length(vViewPos)), vColor.a); }
 )";
 
 // Only depth: the shadow map's pass.

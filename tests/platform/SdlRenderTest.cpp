@@ -172,6 +172,31 @@ TEST_F(SdlRenderTest, LitCubesFogAndBackgroundLandWhereTheCameraSaysAndMaterials
     EXPECT_GT(At(*frame, *cam, right->transform()->position() + face).b, 0.8f) << "but not on the instance";
 }
 
+// Fog is reckoned for every pixel: one sheet far larger than the fog's reach, whose corners all lie
+// deep in the fog, still shows its own colour up close and the linear ramp in between.
+TEST_F(SdlRenderTest, FogOnOneSheetLargerThanTheFogFollowsEachPixelsDistance) {
+    Camera* cam = MakeStage();
+    GameObject::Find("Plane")->SetActive(false);
+    const Color sheetColour{0.1f, 0.5f, 0.3f};
+    auto material = std::make_shared<Material>("Unlit/Color", "Sheet");
+    material->set_color(sheetColour);
+    GameObject* sheet = Cube({0, -0.55f, 0}, material);
+    sheet->transform()->set_localScale({400, 0.1f, 400});
+
+    app_.Frame(1.0f / 60);
+    std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+    ASSERT_TRUE(frame);
+    // Fog from 12 to 30 units: points on the sheet's top before, inside and past the ramp.
+    const Vector3 eye = cam->transform()->position();
+    const Vector3 points[] = {{0, -0.5f, -2}, {0.5f, -0.5f, 8}, {-1, -0.5f, 14}, {0, -0.5f, 20}, {0, -0.5f, 50}};
+    for (const Vector3& p : points) {
+        const float d = (p - eye).magnitude();
+        const float f = std::clamp((30 - d) / (30 - 12), 0.0f, 1.0f);
+        const Color want = Color::Lerp(kFog, sheetColour, f);
+        EXPECT_LT(Distance(At(*frame, *cam, p), want), 0.03f) << "at " << d << " units, " << f << " of the colour left";
+    }
+}
+
 // llvmpipe draws on worker threads: a frame read back straight after it is presented must be that
 // frame, never the one before (screenshots and every pixel check here depend on it).
 TEST_F(SdlRenderTest, EveryCaptureIsTheFrameJustDrawn) {

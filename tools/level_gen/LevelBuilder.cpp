@@ -33,9 +33,6 @@ constexpr double kClearance = 0.3;
 /// The kill volume lies this far below the ground and reaches this far beyond the level.
 constexpr double kWallDepth = 14.0;
 constexpr double kWallMargin = 40.0;
-/// The water over the kill volume: tiles this wide, as far as this from the floor in every direction.
-constexpr double kWaterTile = 16.0;
-constexpr double kWaterReach = 28.0;
 /// Gravity the jump arcs are planned with (the physics default).
 constexpr double kGravity = 9.81;
 
@@ -355,26 +352,13 @@ private:
         wall_["static"] = true;
         AddComponent(wall_, e_.Engine("BoxCollider", Json{{"size", ToJson(size)}}));
         // What a fall falls towards: the kill volume's top shows as water (or the colour the chart
-        // gives) wherever the course passes above, so that the drop reads as one and the line ends
-        // on something. It is laid in tiles: fog is reckoned at the corners of what is drawn, and
-        // one sheet the size of the level would have every corner far off in the fog.
+        // gives) all over, so that the drop reads as one and the line ends on something. One sheet
+        // serves: the renderer reckons fog for every pixel, so its far corners deep in the fog do
+        // not fog the near water.
         const std::string below = c_.floor.count("below") ? c_.floor.at("below") : kWaterColour;
-        const Vec3 origin{all.Centre().x, 0, all.Centre().z};
-        std::set<std::pair<int, int>> cells;
-        for (const Box& b : floors_) {
-            const Box near = b.Grown(kWaterReach);
-            for (int i = static_cast<int>(std::floor(near.min.x / kWaterTile));
-                 i <= static_cast<int>(std::floor(near.max.x / kWaterTile)); ++i)
-                for (int k = static_cast<int>(std::floor(near.min.z / kWaterTile));
-                     k <= static_cast<int>(std::floor(near.max.z / kWaterTile)); ++k)
-                    cells.insert({i, k});
-        }
-        for (const auto& [i, k] : cells) {
-            const Vec3 at{(i + 0.5) * kWaterTile - origin.x, 0.45, (k + 0.5) * kWaterTile - origin.z};
-            Json water = Object("Water", at, {}, {kWaterTile, 0.1, kWaterTile});
-            e_.AddVisual(water, Shape::Cube, below);
-            AddChild(wall_, std::move(water));
-        }
+        Json water = Object("Water", {0, 0.45, 0}, {}, {size.x, 0.1, size.z});
+        e_.AddVisual(water, Shape::Cube, below);
+        AddChild(wall_, std::move(water));
         return true;
     }
 
