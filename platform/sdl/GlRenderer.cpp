@@ -600,8 +600,7 @@ void GlRenderer::EnsureTarget() {
         if (!AttachColor(false)) engine::Debug::LogError("the frame buffer is incomplete");
         if (MakeMultisampleTarget(requestedSamples_))
             note = "blending runs on the colours as written: the context refused a multisampled sRGB frame buffer";
-        else
-            linearBlending_ = AttachColor(true);
+        else linearBlending_ = AttachColor(true);
     }
     if (note != blendNote_) engine::Debug::Log(note);
     blendNote_ = note;
