@@ -124,6 +124,22 @@ TEST_F(MinuetContentTest, TheLevelEndsInTheDestinationAndAFallEndsOnTheWallBenea
     EXPECT_FALSE(finish[0]->GetComponent<engine::BoxCollider>()->isTrigger());
     EXPECT_LT(summary["finish"].get<float>(), summary["musicLength"].get<float>() - 1.0f)
         << "the path ends before the music";
+    // The arrival's celebration: a volume just before the gate whose first child, hidden until it
+    // fires (once), holds the bursts and the lights.
+    const std::vector<GameObject*> celebration = Named("Finale_part");
+    ASSERT_EQ(celebration.size(), 1u);
+    const auto* trigger = celebration[0]->GetComponent<game::TriggerScript>();
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_TRUE(trigger->isColliderDestroy);
+    EXPECT_TRUE(celebration[0]->GetComponent<engine::BoxCollider>()->isTrigger());
+    EXPECT_LT((celebration[0]->transform()->position() - finish[0]->transform()->position()).magnitude(), 3.0f);
+    ASSERT_GE(celebration[0]->transform()->childCount(), 1);
+    const GameObject* show = celebration[0]->transform()->GetChild(0)->gameObject();
+    EXPECT_FALSE(show->activeSelf());
+    const auto bursts = show->GetComponentsInChildren<engine::ParticleSystem>(true);
+    EXPECT_GE(bursts.size(), 4u);
+    for (const engine::ParticleSystem* burst : bursts)
+        EXPECT_TRUE(burst->playOnAwake() && !burst->loop()) << "a burst that plays once as it shows";
 
     // The wall lies beneath every floor piece and reaches well past them.
     const std::vector<GameObject*> walls = engine::GameObject::FindGameObjectsWithTag("Wall");
