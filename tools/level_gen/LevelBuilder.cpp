@@ -718,7 +718,7 @@ private:
         AddChild(show, Burst("Sparks", head, "#FFFFFF", 90, 10.0, 0.3, 0.9));
         const char* const colours[] = {"#FF7AA2", "#6FE3FF", "#FFD24A", "#B5F07A"};
         for (size_t i = 0; i < std::size(colours); ++i)
-            AddChild(show, Burst("Confetti" + std::to_string(i), head, colours[i], 45, 8.0, 0.38, 2.2, 40, 0.8));
+            AddChild(show, Burst("Confetti" + std::to_string(i), head, colours[i], 45, 8.0, 0.4, 2.2, 60, 1.2));
         for (int side = -1; side <= 1; side += 2) {
             const Vec3 top{side * 2.7, 4.0, gateZ};
             AddChild(show, Burst(side < 0 ? "ConfettiL" : "ConfettiR", top, side < 0 ? "#FFD24A" : "#FF7AA2", 40, 6.0,
