@@ -34,7 +34,9 @@ constexpr int kShadowMapSize = 1024;
 // prop standing outside the view can shade the path in it).
 constexpr float kShadowCasterReach = 60.0f;
 
-// Distance fog as the platform defines it, shared by both programs.
+// Distance fog as the platform defines it, shared by both programs. The distance is taken for each
+// fragment from its interpolated view-space position: a distance interpolated between the corners
+// of a large face would be too far everywhere inside it (a big sheet would drown in fog colour).
 const char* kFogGlsl = R"(
 uniform int uFogMode;      // 0 off, 1 linear, 2 exponential, 3 exponential squared
 uniform vec3 uFogColor;
@@ -53,6 +55,21 @@ vec3 applyFog(vec3 rgb, float dist) {
 }
 )";
 
+// What a fragment writes. Blended draws go to an sRGB frame that decodes what lies beneath, blends
+// on linear light and encodes the sum: they hand it linear colour, decoded from the colour as
+// lit and fogged (which stays as written: lighting and fog keep working on sRGB values, as the
+// levels' palettes were chosen with them). Opaque draws write the colour as it is.
+const char* kOutputGlsl = R"(
+uniform int uLinearOut;
+vec4 frameColor(vec3 rgb, float a) {
+    if (uLinearOut != 0) {
+        rgb = clamp(rgb, 0.0, 1.0);
+        rgb = mix(rgb / 12.92, pow((rgb + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), rgb));
+    }
+    return vec4(rgb, a);
+}
+)";
+
 const char* kLitVs = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -67,14 +84,14 @@ uniform mat4 uShadowMatrix;
 uniform float uShadowOffset;
 out vec3 vNormal;
 out vec2 vUv;
-out float vDistance;
+out vec3 vViewPos;
 out vec3 vShadowPos;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     vNormal = transpose(inverse(mat3(model))) * aNormal;
     vUv = aUv;
-    vDistance = length((uView * world).xyz);
+    vViewPos = (uView * world).xyz;
     // Looked up a little off the surface, along its normal, so that a face does not shade itself.
     float len = length(vNormal);
     vec3 offset = len > 0.0 ? vNormal * (uShadowOffset / len) : vec3(0.0);
@@ -86,7 +103,7 @@ void main() {
 const char* kLitFsHead = R"(#version 330 core
 in vec3 vNormal;
 in vec2 vUv;
-in float vDistance;
+in vec3 vViewPos;
 in vec3 vShadowPos;
 uniform vec4 uColor;
 uniform sampler2D uMainTex;
@@ -125,7 +142,7 @@ void main() {
         }
         rgb *= light;
     }
-    fragColor = vec4(applyFog(rgb, vDistance), uBlend != 0 ? albedo.a : 1.0);
+    fragColor = frameColor(applyFog(rgb, length(vViewPos)), uBlend != 0 ? albedo.a : 1.0);
 }
 )";
 
@@ -138,23 +155,23 @@ uniform mat4 uView;
 uniform vec3 uRight;
 uniform vec3 uUp;
 out vec4 vColor;
-out float vDistance;
+out vec3 vViewPos;
 void main() {
     vec3 world = aCenterSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * aCenterSize.w;
     vColor = aColor;
-    vDistance = length((uView * vec4(world, 1.0)).xyz);
+    vViewPos = (uView * vec4(world, 1.0)).xyz;
     gl_Position = uViewProj * vec4(world, 1.0);
 }
 )";
 
 const char* kParticleFsHead = R"(#version 330 core
 in vec4 vColor;
-in float vDistance;
+in vec3 vViewPos;
 out vec4 fragColor;
 )";
 
 const char* kParticleFsMain = R"(
-void main() { fragColor = vec4(applyFog(vColor.rgb, vDistance), vColor.a); }
+void main() { fragColor = frameColor(applyFog(vColor.rgb, length(vViewPos)), vColor.a); }
 )";
 
 // Only depth: the shadow map's pass.
@@ -349,9 +366,9 @@ bool GlRenderer::Init(std::string* error) {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     description_ = std::string("OpenGL ") + (version ? version : "?") + " (" + (renderer ? renderer : "?") + ")";
 
-    lit_.id = Link(kLitVs, std::string(kLitFsHead) + kFogGlsl + kLitFsMain, error);
+    lit_.id = Link(kLitVs, std::string(kLitFsHead) + kFogGlsl + kOutputGlsl + kLitFsMain, error);
     if (!lit_.id) return false;
-    particle_.id = Link(kParticleVs, std::string(kParticleFsHead) + kFogGlsl + kParticleFsMain, error);
+    particle_.id = Link(kParticleVs, std::string(kParticleFsHead) + kFogGlsl + kOutputGlsl + kParticleFsMain, error);
     if (!particle_.id) {
         glDeleteProgram(lit_.id);
         lit_ = {};
@@ -439,6 +456,12 @@ void GlRenderer::SetTargetSize(int width, int height) {
     if (ready_) EnsureTarget();
 }
 
+void GlRenderer::SetRequestedLinearBlending(bool on) {
+    requestedLinearBlending_ = on;
+    fboWidth_ = fboHeight_ = 0;  // made again on the next frame
+    if (ready_) EnsureTarget();
+}
+
 void GlRenderer::SetRequestedSamples(int samples) {
     requestedSamples_ = std::max(samples, 0);
     fboWidth_ = fboHeight_ = 0;  // made again on the next frame
@@ -462,7 +485,7 @@ bool GlRenderer::MakeMultisampleTarget(int samples) {
         if (!msColorRb_) glGenRenderbuffers(1, &msColorRb_);
         if (!msDepthRb_) glGenRenderbuffers(1, &msDepthRb_);
         glBindRenderbuffer(GL_RENDERBUFFER, msColorRb_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_RGBA8, width_, height_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, ColorFormat(), width_, height_);
         GLint got = 0;
         glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &got);
         glBindRenderbuffer(GL_RENDERBUFFER, msDepthRb_);
@@ -528,23 +551,59 @@ void GlRenderer::EnsureShadowMap() {
     shadowSize_ = kShadowMapSize;
 }
 
+unsigned GlRenderer::ColorFormat() const { return linearBlending_ ? GL_SRGB8_ALPHA8 : GL_RGBA8; }
+
+bool GlRenderer::AttachColor(bool srgb) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+    glRenderbufferStorage(GL_RENDERBUFFER, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, width_, height_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok && srgb) {
+        GLint encoding = GL_LINEAR;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+        ok = encoding == GL_SRGB;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return glGetError() == GL_NO_ERROR && ok;
+}
+
 void GlRenderer::EnsureTarget() {
     if (fboWidth_ == width_ && fboHeight_ == height_ && fbo_) return;
     if (width_ <= 0 || height_ <= 0) return;
     if (!fbo_) glGenFramebuffers(1, &fbo_);
     if (!colorRb_) glGenRenderbuffers(1, &colorRb_);
     if (!depthRb_) glGenRenderbuffers(1, &depthRb_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
     glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width_, height_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        engine::Debug::LogError("the frame buffer is incomplete");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    std::string note;
+    linearBlending_ = false;
+    if (!requestedLinearBlending_) {
+        note = "blending runs on the colours as written (linear blending not asked for)";
+    } else if (AttachColor(true)) {
+        linearBlending_ = true;
+        note = "blending runs on linear light (an sRGB frame)";
+    } else {
+        note = "blending runs on the colours as written: the context refused an sRGB frame buffer";
+    }
+    if (!linearBlending_ && !AttachColor(false)) engine::Debug::LogError("the frame buffer is incomplete");
     MakeMultisampleTarget(requestedSamples_);
+    if (linearBlending_ && !msFbo_ && requestedSamples_ >= 2) {
+        // Multisampling matters more than linear blending: try it again on a plain frame.
+        linearBlending_ = false;
+        if (!AttachColor(false)) engine::Debug::LogError("the frame buffer is incomplete");
+        if (MakeMultisampleTarget(requestedSamples_))
+            note = "blending runs on the colours as written: the context refused a multisampled sRGB frame buffer";
+        else linearBlending_ = AttachColor(true);
+    }
+    if (note != blendNote_) engine::Debug::Log(note);
+    blendNote_ = note;
     fboWidth_ = width_;
     fboHeight_ = height_;
     drawn_ = false;
@@ -750,8 +809,17 @@ void GlRenderer::DrawCamera(engine::Camera& camera) {
     glUniform3f(particle_.U("uUp"), ct->up().x, ct->up().y, ct->up().z);
     DrawParticles(view, viewProj, camera.cullingMask());
 
+    // Whatever draws after the scene (clears, the interface) writes and blends as before.
+    glDisable(GL_FRAMEBUFFER_SRGB);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::LinearBlending(Program& p, bool on) {
+    on = on && linearBlending_;
+    if (on) glEnable(GL_FRAMEBUFFER_SRGB);
+    else glDisable(GL_FRAMEBUFFER_SRGB);
+    glUniform1i(p.U("uLinearOut"), on ? 1 : 0);
 }
 
 void GlRenderer::DrawGradient(Color bottom, Color top) {
@@ -975,6 +1043,7 @@ void GlRenderer::DrawBatches(const Matrix4x4& view, const Matrix4x4& viewProj) {
 
     size_t offset = 0;
     bool blending = false;
+    LinearBlending(lit_, false);
     for (const Batch& b : batches_) {
         const engine::Material& m = *b.material;
         const bool blend = b.queue >= engine::RenderQueue::Transparent;
@@ -989,6 +1058,7 @@ void GlRenderer::DrawBatches(const Matrix4x4& view, const Matrix4x4& viewProj) {
                 glDisable(GL_BLEND);
                 glDepthMask(GL_TRUE);
             }
+            LinearBlending(lit_, blend);
         }
         const Color c = m.color();
         glUniform4f(lit_.U("uColor"), c.r, c.g, c.b, c.a);
@@ -1042,6 +1112,7 @@ void GlRenderer::DrawParticles(const Matrix4x4& view, const Matrix4x4& viewProj,
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
                         GL_ONE_MINUS_SRC_ALPHA);  // the frame stays opaque
     glDepthMask(GL_FALSE);
+    LinearBlending(particle_, true);
     glBindVertexArray(quadVao_);
     glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(ps.size()));
     glBindVertexArray(0);

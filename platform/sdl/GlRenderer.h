@@ -13,6 +13,9 @@
 //    directional light with shadows casts them from lit opaque renderers onto lit ones, through a
 //    shadow map fitted to the first `shadowDistance` units of the camera's view;
 //  - live particles as camera-facing quads of their size and colour, fading over their life.
+// Fog is reckoned for every pixel. Lighting and fog work on the colours as written (sRGB values),
+// and an opaque surface shows the colour so reckoned; blended draws mix with what lies beneath on
+// linear light, through an sRGB frame, where the context gives one.
 // Meshes and textures are uploaded once and again when they change; decoding a texture that
 // names its file happens here on first use (SDL_image).
 // Needs the GL context current on the calling thread for every call; main thread only.
@@ -66,6 +69,13 @@ public:
     void SetRequestedSamples(int samples);
     /// Samples per pixel of the scene's frame as made (0: not multisampled).
     int samples() const { return samples_; }
+    /// Whether blended draws (transparent materials, particles) are to blend on linear light
+    /// (default true): the frame is then sRGB and decodes, blends and encodes around them, while
+    /// every colour drawn opaque stays as written. Takes effect when the frame is next made.
+    void SetRequestedLinearBlending(bool on);
+    /// Whether the frame as made blends on linear light (false: on the colours as written, when
+    /// not asked for or the context refuses an sRGB frame; the log says which).
+    bool linearBlending() const { return linearBlending_; }
     /// Frees every GL object (before the context goes).
     void Shutdown();
     bool initialized() const { return ready_; }
@@ -149,6 +159,13 @@ private:
     /// Resolves the multisampled frame into the plain one, once per frame.
     void Resolve() const;
     bool MakeMultisampleTarget(int samples);
+    /// Gives the plain frame its colour buffer, sRGB or not; false when that cannot be made.
+    bool AttachColor(bool srgb);
+    /// The colour buffers' format (sRGB while the frame blends on linear light).
+    unsigned ColorFormat() const;
+    /// Turns the frame's sRGB blending on or off (on only where the frame blends on linear light)
+    /// and tells `p`'s shader which colour to write.
+    void LinearBlending(Program& p, bool on);
     void EnsureShadowMap();
     void Sweep();
 
@@ -167,6 +184,9 @@ private:
     int samples_ = 0;
     mutable bool resolved_ = true;
     std::string sampleNote_;  // what was last logged about multisampling
+    bool requestedLinearBlending_ = true;
+    bool linearBlending_ = false;
+    std::string blendNote_;  // what was last logged about blending
     unsigned shadowFbo_ = 0, shadowTex_ = 0;
     int shadowSize_ = 0;
     bool shadowed_ = false;  // the shadow map holds this camera's shadows

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -247,6 +248,122 @@ TEST_F(LevelScreenshotTest, TheHeadTheNextTwoTurnsAndEachCheckpointAheadAreInThe
     }
     EXPECT_EQ(nextCheckpoint, checkpoints.size());
     EXPECT_GT(samples, 200);
+}
+
+// Where a turn joins two segments of the trail, the outer corner is the trail's: the head's square
+// at the turn is covered by both segments' ends, leaving no notch of floor showing through.
+TEST_F(LevelScreenshotTest, TheTrailFillsTheOuterCornerOfEveryTurn) {
+    GameManager* gm = GameManager::Instance();
+    gm->gameStart();
+    gm->IsAuto = true;
+    LineController* line = gm->lineController.get();
+    ASSERT_TRUE(line);
+    const engine::Color trail = line->mainObjects.Tail2->GetComponent<engine::MeshRenderer>()->color();
+    auto forward = [](engine::Vector3 euler) {
+        const float r = euler.y * 3.14159265f / 180.0f;
+        return engine::Vector3(std::sin(r), 0, std::cos(r));
+    };
+    // The first turns, each seen half a second after the line has made it (where the line stands
+    // when its heading changes).
+    for (int k = 0; k < 4; ++k) {
+        const engine::Vector3 in = forward(line->mainObjects.Forward);
+        int frames = 0;
+        while (forward(line->mainObjects.Forward) == in) {
+            app_.Frame(1.0f / 60);
+            ASSERT_NE(line->lineStatus, LineController::Idle) << "the line died before turn " << k;
+            ASSERT_LT(++frames, 60 * 10) << "no turn " << k;
+        }
+        const engine::Vector3 out = forward(line->mainObjects.Forward);
+        const engine::Vector3 turn = line->transform()->position();
+        SCOPED_TRACE("the turn at " + std::to_string(line->timeCount) + " s");
+        Run(0.5f);
+        auto frame = app_.CaptureFrame();
+        ASSERT_TRUE(frame && frame->width() > 0);
+        engine::Camera* camera = engine::Camera::main();
+        ASSERT_TRUE(camera);
+        auto shown = [&](engine::Vector3 world) {
+            const engine::Vector3 v = camera->WorldToViewportPoint(world);
+            const int x = static_cast<int>(v.x * frame->width()), y = static_cast<int>(v.y * frame->height());
+            EXPECT_TRUE(x >= 0 && x < frame->width() && y >= 0 && y < frame->height()) << Where(v);
+            return Pixel(*frame, std::clamp(x, 0, frame->width() - 1), std::clamp(y, 0, frame->height() - 1));
+        };
+        // The quarter of the head's square on the outside of the bend, on the trail's top: ahead of
+        // where the line came in and behind where it went out.
+        const engine::Vector3 top = turn + engine::Vector3(0, 0.5f, 0);
+        int covered = 0, points = 0;
+        for (float a : {0.12f, 0.25f, 0.38f})
+            for (float b : {0.12f, 0.25f, 0.38f}) {
+                ++points;
+                covered += SameChroma(shown(top + in * a - out * b), trail);
+            }
+        EXPECT_EQ(covered, points) << "floor shows through the outer corner";
+        // Beyond the corner, on the floor: the check tells the two apart.
+        EXPECT_FALSE(SameChroma(shown(top + (in - out) * 0.9f - engine::Vector3(0, 1, 0)), trail));
+    }
+}
+
+// Reaching the gate sets off the celebration: a flash of light closes over the view and opens
+// again onto the gate, with confetti bursting at the line and from the posts.
+TEST_F(LevelScreenshotTest, TheArrivalFlashesAndShowersTheGateWithConfetti) {
+    std::ifstream in(std::string(CADENZO_BUILD_DIR) + "/resources/Levels/Minuet.level.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const nlohmann::json summary = nlohmann::json::parse(text.str(), nullptr, false);
+    ASSERT_FALSE(summary.is_discarded());
+    const float finish = summary["finish"].get<float>();
+    GameManager* gm = GameManager::Instance();
+    gm->gameStart();
+    gm->IsAuto = true;
+    LineController* line = gm->lineController.get();
+    ASSERT_TRUE(line);
+    engine::Camera* camera = engine::Camera::main();
+    ASSERT_TRUE(camera);
+    // Most of the run is played without drawing anything, then watched from a second before the end.
+    const uint32_t mask = camera->cullingMask();
+    camera->set_cullingMask(0);
+    for (int i = 0; i < 60 * 90 && line->timeCount < finish - 1.0f; ++i) app_.Frame(1.0f / 60);
+    ASSERT_EQ(line->lineStatus, LineController::Ending) << "the line is not on its final stretch";
+    camera->set_cullingMask(mask);
+    app_.Frame(1.0f / 60);
+
+    // Confetti pink (#FF7AA2, and the same pink over the pale sky as it fades), told from the
+    // orange trail, the gold and cream of the gate and the sky, and the blue water.
+    auto pinkPixels = [&](const engine::Texture2D& frame) {
+        int n = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const Rgb p = Pixel(frame, x, y);
+                n += p.r - p.g > 0.25f && p.b - p.g > 0.02f;
+            }
+        return n;
+    };
+    auto before = app_.CaptureFrame();
+    ASSERT_TRUE(before);
+    const int pinkBefore = pinkPixels(*before);
+
+    // The flash: within a few frames of the arrival nearly all of the view is the light's colour.
+    const engine::Color flash = *engine::Color::ParseHtmlString("#FFE6B0");
+    float brightest = 0;
+    for (int i = 0; i < 60 * 2 && line->gameObject()->activeSelf(); ++i) app_.Frame(1.0f / 60);
+    ASSERT_FALSE(line->gameObject()->activeSelf()) << "the line did not reach the gate";
+    for (int i = 0; i < 12; ++i) {
+        app_.Frame(1.0f / 60);
+        auto frame = app_.CaptureFrame();
+        int lit = 0, samples = 0;
+        for (int y = 0; y < frame->height(); y += 4)
+            for (int x = 0; x < frame->width(); x += 4, ++samples) lit += Distance(Pixel(*frame, x, y), flash) < 0.1f;
+        brightest = std::max(brightest, static_cast<float>(lit) / static_cast<float>(samples));
+    }
+    EXPECT_GT(brightest, 0.6f) << "no flash of light after the arrival";
+
+    // Half a second after it the view has opened again, with the confetti all round the gate.
+    Run(0.3f);
+    auto after = app_.CaptureFrame();
+    ASSERT_TRUE(after);
+    const int pinkAfter = pinkPixels(*after);
+    // The gate's own streamers, seen as close, make a few hundred.
+    EXPECT_GT(pinkAfter, std::max(800, 4 * pinkBefore))
+        << pinkBefore << " pink pixels before, " << pinkAfter << " after";
 }
 
 }  // namespace

@@ -126,6 +126,22 @@ TEST_F(MinuetContentTest, TheLevelEndsInTheDestinationAndAFallEndsOnTheWallBenea
     EXPECT_FALSE(finish[0]->GetComponent<engine::BoxCollider>()->isTrigger());
     EXPECT_LT(summary["finish"].get<float>(), summary["musicLength"].get<float>() - 1.0f)
         << "the path ends before the music";
+    // The arrival's celebration: a volume just before the gate whose first child, hidden until it
+    // fires (once), holds the bursts and the lights.
+    const std::vector<GameObject*> celebration = Named("Finale_part");
+    ASSERT_EQ(celebration.size(), 1u);
+    const auto* trigger = celebration[0]->GetComponent<game::TriggerScript>();
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_TRUE(trigger->isColliderDestroy);
+    EXPECT_TRUE(celebration[0]->GetComponent<engine::BoxCollider>()->isTrigger());
+    EXPECT_LT((celebration[0]->transform()->position() - finish[0]->transform()->position()).magnitude(), 3.0f);
+    ASSERT_GE(celebration[0]->transform()->childCount(), 1);
+    const GameObject* show = celebration[0]->transform()->GetChild(0)->gameObject();
+    EXPECT_FALSE(show->activeSelf());
+    const auto bursts = show->GetComponentsInChildren<engine::ParticleSystem>(true);
+    EXPECT_GE(bursts.size(), 4u);
+    for (const engine::ParticleSystem* burst : bursts)
+        EXPECT_TRUE(burst->playOnAwake() && !burst->loop()) << "a burst that plays once as it shows";
 
     // The wall lies beneath every floor piece and reaches well past them.
     const std::vector<GameObject*> walls = engine::GameObject::FindGameObjectsWithTag("Wall");
@@ -133,26 +149,23 @@ TEST_F(MinuetContentTest, TheLevelEndsInTheDestinationAndAFallEndsOnTheWallBenea
     const GameObject* wall = walls[0];
     const auto* wallBox = wall->GetComponent<engine::BoxCollider>();
     const Vector3 wallCentre = wall->transform()->position() + wallBox->center();
-    // What the fall ends on shows: water tiles on the wall's top, one under every floor piece.
+    // What the fall ends on shows: one water sheet lying on the wall's top and covering all of it.
     std::vector<const GameObject*> water;
     for (int i = 0; i < wall->transform()->childCount(); ++i) {
-        const GameObject* tile = wall->transform()->GetChild(i)->gameObject();
-        if (tile->name() == "Water" && tile->GetComponent<engine::MeshRenderer>()) water.push_back(tile);
+        const GameObject* sheet = wall->transform()->GetChild(i)->gameObject();
+        if (sheet->name() == "Water" && sheet->GetComponent<engine::MeshRenderer>()) water.push_back(sheet);
     }
-    ASSERT_FALSE(water.empty());
+    ASSERT_EQ(water.size(), 1u);
+    const Vector3 sheetAt = water[0]->transform()->position(), sheetSize = water[0]->transform()->lossyScale();
+    EXPECT_NEAR(sheetAt.y + sheetSize.y / 2, top(wall), 1e-3f) << "the water lies on the wall's top";
+    EXPECT_NEAR(sheetAt.x, wallCentre.x, 1e-3f);
+    EXPECT_NEAR(sheetAt.z, wallCentre.z, 1e-3f);
+    EXPECT_GE(sheetSize.x, wallBox->size().x - 1e-3f);
+    EXPECT_GE(sheetSize.z, wallBox->size().z - 1e-3f);
     int floors = 0;
     for (GameObject* go : All()) {
         if (go->transform()->parent() == nullptr || go->transform()->parent()->name() != "Path") continue;
         ++floors;
-        const Vector3 at = go->transform()->position();
-        EXPECT_TRUE(std::any_of(water.begin(), water.end(),
-                                [&](const GameObject* tile) {
-                                    const Vector3 c = tile->transform()->position(),
-                                                  size = tile->transform()->lossyScale();
-                                    return std::fabs(at.x - c.x) <= size.x / 2 && std::fabs(at.z - c.z) <= size.z / 2 &&
-                                           std::fabs(c.y + size.y / 2 - top(wall)) < 1e-3f;
-                                }))
-            << "no water under " << go->name();
         EXPECT_LT(top(wall), top(go) - 10.0f);
         const Vector3 p = go->transform()->position();
         EXPECT_LT(std::fabs(p.x - wallCentre.x), wallBox->size().x / 2 - 20.0f) << go->name();

@@ -172,6 +172,119 @@ TEST_F(SdlRenderTest, LitCubesFogAndBackgroundLandWhereTheCameraSaysAndMaterials
     EXPECT_GT(At(*frame, *cam, right->transform()->position() + face).b, 0.8f) << "but not on the instance";
 }
 
+// Fog is reckoned for every pixel: one sheet far larger than the fog's reach, whose corners all lie
+// deep in the fog, still shows its own colour up close and the linear ramp in between.
+TEST_F(SdlRenderTest, FogOnOneSheetLargerThanTheFogFollowsEachPixelsDistance) {
+    Camera* cam = MakeStage();
+    GameObject::Find("Plane")->SetActive(false);
+    const Color sheetColour{0.1f, 0.5f, 0.3f};
+    auto material = std::make_shared<Material>("Unlit/Color", "Sheet");
+    material->set_color(sheetColour);
+    GameObject* sheet = Cube({0, -0.55f, 0}, material);
+    sheet->transform()->set_localScale({400, 0.1f, 400});
+
+    app_.Frame(1.0f / 60);
+    std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+    ASSERT_TRUE(frame);
+    // Fog from 12 to 30 units: points on the sheet's top before, inside and past the ramp.
+    const Vector3 eye = cam->transform()->position();
+    const Vector3 points[] = {{0, -0.5f, -2}, {0.5f, -0.5f, 8}, {-1, -0.5f, 14}, {0, -0.5f, 20}, {0, -0.5f, 50}};
+    for (const Vector3& p : points) {
+        const float d = (p - eye).magnitude();
+        const float f = std::clamp((30 - d) / (30 - 12), 0.0f, 1.0f);
+        const Color want = Color::Lerp(kFog, sheetColour, f);
+        EXPECT_LT(Distance(At(*frame, *cam, p), want), 0.03f) << "at " << d << " units, " << f << " of the colour left";
+    }
+}
+
+float ToSrgb(float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f; }
+float ToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+
+// Half-transparent surfaces and particles mix with what lies beneath on linear light when the frame
+// is sRGB, and on the colours as written otherwise; opaque colours, lit or not, stay as written
+// either way (the levels' palettes do not move).
+TEST_F(SdlRenderTest, BlendedDrawsMixOnLinearLightWhileOpaqueColoursStayAsWritten) {
+    std::vector<std::string> log;
+    const int listener = Debug::AddListener([&](bool, std::string_view m) { log.emplace_back(m); });
+    const Color grey{0.5f, 0.5f, 0.5f}, pale{0.8f, 0.6f, 0.3f};
+    struct Case {
+        bool linear;
+    } cases[] = {{false}, {true}};  // each change of how the frame blends is logged
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.linear ? "linear blending asked for" : "blending as written");
+        log.clear();
+        Camera* cam = MakeStage();
+        RenderSettings::set_fog(false);
+        cam->set_backgroundColor(Color::black());
+        GameObject::Find("Plane")->SetActive(false);
+        app_.renderer().SetRequestedLinearBlending(c.linear);
+        auto opaque = std::make_shared<Material>("Unlit/Color", "Grey");
+        opaque->set_color(grey);
+        Cube({-1.6f, 0, 0}, opaque);
+        auto lit = std::make_shared<Material>("Standard", "Pale");
+        lit->set_color(pale);
+        Cube({-1.6f, 1.6f, 0}, lit);
+        auto red = std::make_shared<Material>("Unlit/Color", "Red");
+        red->set_color(Color::red());
+        Cube({1.6f, 0, 1.5f}, red);
+        // Half-transparent grey over the black sky, half-transparent blue over the red cube: middle
+        // tones, which the sRGB curve moves (0 and 1 it does not).
+        auto glass = [](Color colour) {
+            auto m = std::make_shared<Material>("Unlit/Color", "Glass");
+            m->set_color(colour);
+            m->set_renderQueue(RenderQueue::Transparent);
+            return m;
+        };
+        Cube({0, 0, 0}, glass({0.6f, 0.6f, 0.6f, 0.5f}))->transform()->set_localScale({1, 1, 0.1f});
+        Cube({1.6f, 0, 0}, glass({0.2f, 0.4f, 0.9f, 0.5f}))->transform()->set_localScale({1, 1, 0.1f});
+        GameObject* fx = GameObject::Create("Glow");
+        fx->transform()->set_position({0, 2.5f, 0});
+        auto* ps = fx->AddComponent<ParticleSystem>();
+        ps->main.startSpeed = 0;
+        ps->main.startSize = 0.8f;
+        ps->main.startLifetime = 1000;
+        ps->main.startColor = {1, 0.7f, 0.4f, 0.25f};
+        ps->emission.rateOverTime = 0;
+        ps->emission.bursts = {{0.0f, 1}};
+        ps->Play();
+
+        app_.Frame(1.0f / 60);
+        std::shared_ptr<Texture2D> frame = app_.CaptureFrame();
+        ASSERT_TRUE(frame);
+        const bool linear = app_.renderer().linearBlending();
+        if (c.linear) {
+            const bool said = std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+                return line.find(linear ? "blending runs on linear light" : "the context refused an sRGB") !=
+                       std::string::npos;
+            });
+            EXPECT_TRUE(said) << "the renderer says how it blends";
+        } else {
+            EXPECT_FALSE(linear);
+        }
+        auto mix = [&](float top, float under, float a) {
+            return linear ? ToSrgb(a * ToLinear(top) + (1 - a) * ToLinear(under)) : a * top + (1 - a) * under;
+        };
+        EXPECT_LT(Distance(At(*frame, *cam, {-1.6f, 0, -0.5f}), grey), 0.01f) << "opaque, as written";
+        // The lit cube's front face: ambient 0.2 plus cos 30 of the light, on the colour as written.
+        const Color front = At(*frame, *cam, {-1.6f, 1.6f, -0.5f});
+        const float light = 0.2f + 0.866f;
+        EXPECT_NEAR(front.r, pale.r * light, 0.02f);
+        EXPECT_NEAR(front.g, pale.g * light, 0.02f);
+        EXPECT_NEAR(front.b, pale.b * light, 0.02f);
+        const Color overSky = At(*frame, *cam, {0, 0, -0.05f});
+        EXPECT_NEAR(overSky.r, mix(0.6f, 0, 0.5f), 0.02f) << "grey over black";
+        const Color overRed = At(*frame, *cam, {1.6f, 0, -0.05f});
+        EXPECT_NEAR(overRed.r, mix(0.2f, 1, 0.5f), 0.02f) << "blue over red";
+        EXPECT_NEAR(overRed.g, mix(0.4f, 0, 0.5f), 0.02f) << "blue over red";
+        EXPECT_NEAR(overRed.b, mix(0.9f, 0, 0.5f), 0.02f) << "blue over red";
+        const Color glow = At(*frame, *cam, {0, 2.5f, 0});
+        EXPECT_NEAR(glow.g, mix(0.7f, 0, 0.25f), 0.02f) << "a faint particle";
+        EXPECT_NEAR(glow.b, mix(0.4f, 0, 0.25f), 0.02f) << "a faint particle";
+        Engine::Instance().Reset();
+    }
+    Debug::RemoveListener(listener);
+}
+
 // llvmpipe draws on worker threads: a frame read back straight after it is presented must be that
 // frame, never the one before (screenshots and every pixel check here depend on it).
 TEST_F(SdlRenderTest, EveryCaptureIsTheFrameJustDrawn) {

@@ -35,9 +35,6 @@ constexpr double kClearance = 0.3;
 /// The kill volume lies this far below the ground and reaches this far beyond the level.
 constexpr double kWallDepth = 14.0;
 constexpr double kWallMargin = 40.0;
-/// The water over the kill volume: tiles this wide, as far as this from the floor in every direction.
-constexpr double kWaterTile = 16.0;
-constexpr double kWaterReach = 28.0;
 /// Gravity the jump arcs are planned with (the physics default).
 constexpr double kGravity = 9.81;
 
@@ -358,26 +355,13 @@ private:
         wall_["static"] = true;
         AddComponent(wall_, e_.Engine("BoxCollider", Json{{"size", ToJson(size)}}));
         // What a fall falls towards: the kill volume's top shows as water (or the colour the chart
-        // gives) wherever the course passes above, so that the drop reads as one and the line ends
-        // on something. It is laid in tiles: fog is reckoned at the corners of what is drawn, and
-        // one sheet the size of the level would have every corner far off in the fog.
+        // gives) all over, so that the drop reads as one and the line ends on something. One sheet
+        // serves: the renderer reckons fog for every pixel, so its far corners deep in the fog do
+        // not fog the near water.
         const std::string below = c_.floor.count("below") ? c_.floor.at("below") : kWaterColour;
-        const Vec3 origin{all.Centre().x, 0, all.Centre().z};
-        std::set<std::pair<int, int>> cells;
-        for (const Box& b : floors_) {
-            const Box near = b.Grown(kWaterReach);
-            for (int i = static_cast<int>(std::floor(near.min.x / kWaterTile));
-                 i <= static_cast<int>(std::floor(near.max.x / kWaterTile)); ++i)
-                for (int k = static_cast<int>(std::floor(near.min.z / kWaterTile));
-                     k <= static_cast<int>(std::floor(near.max.z / kWaterTile)); ++k)
-                    cells.insert({i, k});
-        }
-        for (const auto& [i, k] : cells) {
-            const Vec3 at{(i + 0.5) * kWaterTile - origin.x, 0.45, (k + 0.5) * kWaterTile - origin.z};
-            Json water = Object("Water", at, {}, {kWaterTile, 0.1, kWaterTile});
-            e_.AddVisual(water, Shape::Cube, below);
-            AddChild(wall_, std::move(water));
-        }
+        Json water = Object("Water", {0, 0.45, 0}, {}, {size.x, 0.1, size.z});
+        e_.AddVisual(water, Shape::Cube, below);
+        AddChild(wall_, std::move(water));
         return true;
     }
 
@@ -389,16 +373,38 @@ private:
                    const std::string& what, int line, bool forLine = true, bool forLine2 = false,
                    const Vec3& shift = {}) {
         const Vec3 centre = path_->At(t) + Vec3{0, 0.5, 0} + shift;
-        const Box world = Box::Turned(centre, size, VolumeYaw(t));
-        AddCollider(object, pos, yaw, scale, world, true);
+        const double volumeYaw = VolumeYaw(t);
+        const Box world = Box::Turned(centre, size, volumeYaw);
+        const bool square = std::fmod(std::fabs(volumeYaw), 90.0) == 0;
+        if (square) AddCollider(object, pos, yaw, scale, world, true);
+        else AddTurnedCollider(object, pos, yaw, scale, centre, size, volumeYaw);
         Volume v;
         v.what = what;
         v.box = world;
         v.forLine = forLine;
         v.forLine2 = forLine2;
         v.line = line;
-        if (forLine && shift == Vec3{}) v.expect = t - (kLineHalf + size.z / 2) / speed_;
+        // The checks see a slanted volume (on a final heading off the right angles) as the larger
+        // box around it, which the line meets before the volume itself: it gets no planned time.
+        if (forLine && shift == Vec3{} && square) v.expect = t - (kLineHalf + size.z / 2) / speed_;
         volumes_.push_back(v);
+    }
+
+    /// A trigger collider on `object` (world pose `pos`, `yaw`, `scale`) covering the box `size`
+    /// centred on `centre` and turned by `volumeYaw`: laid in the object's own frame, the box
+    /// around it there where the two headings are not a right angle apart.
+    void AddTurnedCollider(Json& object, const Vec3& pos, double yaw, const Vec3& scale, const Vec3& centre,
+                           const Vec3& size, double volumeYaw) {
+        const Vec3 local = UnrotateYaw(centre - pos, yaw);
+        const double d = (volumeYaw - yaw) * kPi / 180.0;
+        const double c = std::fabs(std::cos(d)), s = std::fabs(std::sin(d));
+        const Vec3 extent{c * size.x + s * size.z, size.y, s * size.x + c * size.z};
+        Json fields = Json::object();
+        fields["isTrigger"] = true;
+        fields["center"] = ToJson({local.x / scale.x, local.y / scale.y, local.z / scale.z});
+        fields["size"] = ToJson({extent.x / scale.x, extent.y / scale.y, extent.z / scale.z});
+        AddComponent(object, e_.Engine("BoxCollider", fields));
+        object["layer"] = 2;  // "Ignore Raycast": never ground for the line
     }
 
     /// The heading a volume at `t` faces: that of the line arriving there (a volume at a turn's
@@ -677,7 +683,67 @@ private:
             AddChild(gate, std::move(fountain));
         }
         AddChild(finish_, std::move(gate));
+        AddChild(finish_, Celebration(e));
         return true;
+    }
+
+    /// A burst of particles: `count` at once, then `rate` a second for `seconds`, each flying off at
+    /// `speed` and living `life` seconds.
+    Json Burst(const std::string& name, const Vec3& at, const std::string& colour, int count, double speed, double size,
+               double life, double rate = 0, double seconds = 0.3) {
+        Json o = Object(name, at);
+        AddComponent(o, e_.Engine("ParticleSystem", Json{{"loop", false},
+                                                         {"duration", seconds},
+                                                         {"startLifetime", life},
+                                                         {"startSpeed", speed},
+                                                         {"startSize", size},
+                                                         {"startColor", colour},
+                                                         {"playOnAwake", true},
+                                                         {"rateOverTime", rate},
+                                                         {"burstCount", count}}));
+        return o;
+    }
+
+    /// What the arrival sets off: a volume just before the gate, met as the line touches it, whose
+    /// first child shows when it fires (a "part" trigger, fired once). It holds a flash of sparks and
+    /// a shower of confetti where the line arrives, confetti from the tops of the posts, and lights
+    /// that come on round the gate.
+    Json Celebration(const Entry& e) {
+        const double lead = 0.05;
+        const double t = e.time - lead;
+        Json o = VolumeObject("Finale_part", t, {across_ + 3, kVolumeHeight, 0.5}, e.line);
+        // In the volume's frame: the line arrives half a unit ahead, the gate stands a unit beyond.
+        const double arrive = speed_ * lead;
+        const Vec3 head{0, 0.2, arrive};
+        const double gateZ = arrive + kLineHalf + 0.5;
+        Json show = Object("Celebration");
+        show["active"] = false;
+        AddChild(show, Burst("Sparks", head, "#FFFFFF", 90, 10.0, 0.3, 0.9));
+        const char* const colours[] = {"#FF7AA2", "#6FE3FF", "#FFD24A", "#B5F07A"};
+        for (size_t i = 0; i < std::size(colours); ++i)
+            AddChild(show, Burst("Confetti" + std::to_string(i), head, colours[i], 45, 8.0, 0.4, 2.2, 60, 1.2));
+        for (int side = -1; side <= 1; side += 2) {
+            const Vec3 top{side * 2.7, 4.0, gateZ};
+            AddChild(show, Burst(side < 0 ? "ConfettiL" : "ConfettiR", top, side < 0 ? "#FFD24A" : "#FF7AA2", 40, 6.0,
+                                 0.34, 2.0, 30, 0.8));
+            // A lamp lit on each post, and a band of light across the floor under the gate.
+            AddChild(show, Pieces(Shape::Sphere, side < 0 ? "LampL" : "LampR", {side * 2.7, 4.3, gateZ},
+                                  {1.1, 1.1, 1.1}, "#FFF3C4"));
+        }
+        AddChild(show, Pieces(Shape::Cube, "Threshold", {0, -0.44, gateZ}, {6.0, 0.14, 1.6}, "#FFF3C4"));
+        // Rays of light fanning out from behind the gate.
+        Json rays = Object("Rays", {0, 1.2, gateZ + 1.6});
+        for (int i = 0; i < 9; ++i) {
+            const double angle = -64.0 + 16.0 * i;
+            Json ray = Object("Ray" + std::to_string(i), {}, {0, 0, angle});
+            AddChild(ray, Pieces(Shape::Cube, "Beam", {0, 5.5, 0}, {i % 2 ? 0.45 : 0.7, 8.0, 0.1},
+                                 i % 2 ? "#FFD98A" : "#FFF3C4"));
+            AddChild(rays, std::move(ray));
+        }
+        AddChild(show, std::move(rays));
+        AddChild(o, std::move(show));
+        AddComponent(o, EngineSupport::Game("TriggerScript", Json{{"isColliderDestroy", true}}));
+        return o;
     }
 
     bool AutoSwitch(const Entry& e) {
