@@ -1,6 +1,6 @@
 // The whole game played headless from its start-up screen by the scripted player, in a fresh data
 // folder each: a first install, a revive paid with diamonds, a locked level without the diamonds to
-// open it; and a failed step reported with its line.
+// open it, energy running out and coming back with the clock; and a failed step reported with its line.
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@ struct Played {
 
 Played Play(const std::string& script, const testing_support::TempDir& dir) {
     const std::string out = dir.file("out.txt");
-    const std::string command = "'" + kCadenzo + "' --headless --quiet --data-dir '" + dir.file("data") +
-                                "' --script '" + script + "' > '" + out + "' 2>&1";
+    const std::string command = "'" + kCadenzo + "' --headless --data-dir '" + dir.file("data") + "' --script '" +
+                                script + "' > '" + out + "' 2>&1";
     Played p;
     const int raw = std::system(command.c_str());
     p.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -46,6 +46,7 @@ TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
         {"first_install.txt", "result: win percent=100 diamonds=5 crowns=3 checkpoints=3"},
         {"revive_with_diamonds.txt", "result: win percent=100 diamonds=5 crowns=3 checkpoints=3"},
         {"unlock_without_diamonds.txt", "> expect inactive MainPanel/UnlockNode"},
+        {"energy_runs_out.txt", "> expect record Power 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -53,6 +54,11 @@ TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
         const Played p = Play(kScripts + c.script, dir);
         EXPECT_EQ(p.status, 0) << p.out;
         EXPECT_NE(p.out.find(c.expected), std::string::npos) << p.out;
+        // No error on the way, but for the daily sign-in, whose panel is not built yet.
+        std::istringstream lines(p.out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(" error ") != std::string::npos && line.find("UIPanel/SignPanel") == std::string::npos)
+                ADD_FAILURE() << line;
     }
 }
 
