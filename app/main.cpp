@@ -11,6 +11,8 @@
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "game/config/GameConfig.h"
+#include "game/toolkit/network/NetworkSettings.h"
+#include "game/toolkit/sdk/AdController.h"
 
 namespace {
 
@@ -49,6 +51,15 @@ int main(int argc, char** argv) {
     cli.add_option("--installed-apps", settings.installedApplications,
                    "Package ids this desktop reports as installed applications, comma separated")
         ->delimiter(',');
+    std::string policyUrl;
+    cli.add_option("--policy-url", policyUrl,
+                   "Scheme and host of the policy text server: the notice's terms and privacy links, and the "
+                   "connectivity check, ask it for /protocol/tos.txt");
+    std::string videos;
+    cli.add_option("--videos", videos,
+                   "Development: rewarded videos as if an ad network showed them, \"watched\" or \"cancelled\" "
+                   "(default: no ad network, every offer answers that no video played)")
+        ->check(CLI::IsMember({"watched", "cancelled"}));
     cli.add_flag("--print-record", opt.printRecord,
                  "Load the save record as the game does at start-up, print it as JSON and exit");
     cli.add_flag("--quiet", opt.quiet,
@@ -117,6 +128,11 @@ int main(int argc, char** argv) {
     // Modes that print their own output keep the log out of it (it still goes to the log file).
     engine::Debug::SetConsoleEnabled(!opt.quiet && !opt.printRecord && !fetching);
     game::GameConfig::Configure(settings);
+    if (!policyUrl.empty()) game::NetworkSettings::SetPolicyServerUrl(policyUrl);
+    if (!videos.empty()) {
+        const bool watched = videos == "watched";
+        game::AdController::SetRewardedVideoSource([watched](std::function<void(bool)> done) { done(watched); });
+    }
 
     if (opt.printRecord) return app::RunPrintRecord(opt);
     if (fetching) return app::RunFetchCommand(opt);

@@ -380,7 +380,12 @@ int RunScriptFile(const std::string& path, std::ostream& out) {
         out << "script: the start-up scene " << kFirstScene << " cannot be loaded (see the log)\n";
         return kScriptRefused;
     }
-    return RunScript(script, out);
+    // The script is the frame loop here: the game is playing while it runs (the main-thread
+    // dispatcher, for one, takes work only then).
+    engine::Application::SetPlaying(true);
+    const int status = RunScript(script, out);
+    engine::Application::SetPlaying(false);
+    return status;
 }
 
 }  // namespace game
