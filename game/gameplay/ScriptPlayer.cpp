@@ -124,7 +124,8 @@ const std::map<std::string, Arity>& verbs() {
 
 class Player {
 public:
-    Player(const Script& script, std::ostream& out) : script_(script), out_(out) {}
+    Player(const Script& script, std::ostream& out, std::function<void()> frame)
+        : script_(script), out_(out), frame_(std::move(frame)) {}
 
     int Run() {
         for (const ScriptLine& line : script_.lines) {
@@ -147,7 +148,8 @@ private:
                 ++nextTap_;
             }
         }
-        engine::Engine::Instance().Step(kFrame);
+        if (frame_) frame_();
+        else engine::Engine::Instance().Step(kFrame);
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();
@@ -283,6 +285,7 @@ private:
 
     const Script& script_;
     std::ostream& out_;
+    std::function<void()> frame_;
     std::vector<float> taps_;
     size_t nextTap_ = 0;
 };
@@ -360,7 +363,9 @@ bool ParseScript(std::string_view text, const std::string& name, Script* out, st
     return true;
 }
 
-int RunScript(const Script& script, std::ostream& out) { return Player(script, out).Run(); }
+int RunScript(const Script& script, std::ostream& out, std::function<void()> frame) {
+    return Player(script, out, std::move(frame)).Run();
+}
 
 int RunScriptFile(const std::string& path, std::ostream& out) {
     std::ifstream file(path, std::ios::binary);

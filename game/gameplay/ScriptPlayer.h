@@ -24,6 +24,7 @@
 // Each step is printed as it runs ("> click ..."); the first failed one prints "<file>:<line>: <why>"
 // and ends the run.
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -58,7 +59,8 @@ inline constexpr const char* kFirstScene = "Loading";
 int RunScriptFile(const std::string& path, std::ostream& out);
 
 /// Runs `script` on the running engine with frames of 1/60 s: 0 when every step passed, 1 when one
-/// failed (printed to `out`).
-int RunScript(const Script& script, std::ostream& out);
+/// failed (printed to `out`). `frame` runs one frame; by default the engine steps headless (a window
+/// passes its own, which also draws).
+int RunScript(const Script& script, std::ostream& out, std::function<void()> frame = {});
 
 }  // namespace game

@@ -1,0 +1,163 @@
+// The panels as the desktop draws them at 405 x 720, played by a script through the start-up screen
+// and then shown over the level: the notice, the home screen, the revive offer mid-countdown, the
+// level-complete panel, and each small dialog and shop over its dim. The pictures can be kept
+// (CADENZO_PANEL_SHOTS=DIR). Runs under an X server or on SDL's offscreen driver; skips without a GL context unless
+// CADENZO_EXPECT_VIDEO_DRIVER is set (then it fails), and when the resources are not built.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/Texture2D.h"
+#include "engine/resources/Resources.h"
+#include "engine/scene/SceneLoader.h"
+#include "game/GameComponents.h"
+#include "game/data/PlayerLocalData.h"
+#include "game/gameplay/GameManager.h"
+#include "game/gameplay/ScriptPlayer.h"
+#include "game/toolkit/common/SDKManager.h"
+#include "game/ui/UIManager.h"
+#include "platform/sdl/SdlApp.h"
+#include "support/EngineTest.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using engine::Color;
+using game::UIManager;
+
+float Distance(Color a, Color b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+float Brightness(Color c) { return (c.r + c.g + c.b) / 3; }
+
+class SdlPanelScreenshotTest : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        const std::string resources = std::string(CADENZO_BUILD_DIR) + "/resources";
+        if (!std::filesystem::exists(resources + "/UIPanel/MainPanel/MainPanel.template.json"))
+            GTEST_SKIP() << "the panels have not been built (target cadenzo_resources)";
+        engine::Application::ClearQuitRequest();
+        engine::Application::SetPersistentDataPath(data_.str());
+        engine::Resources::SetRoot(resources);
+        platform::SdlAppOptions options;
+        options.offscreen = !platform::DisplayAvailable();
+        options.audio = false;
+        platform::SdlResult r = app_.Init(options);
+        const char* expected = std::getenv("CADENZO_EXPECT_VIDEO_DRIVER");
+        if (!r.success && expected) FAIL() << "no OpenGL 3.3 context on " << expected << ": " << r.error;
+        if (!r.success) GTEST_SKIP() << "no OpenGL 3.3 context: " << r.error;
+        engine::SceneLoader::Install();
+        game::RegisterGameComponents();
+        engine::GameObject::Create("SDKManager")->AddComponent<game::SDKManager>();
+        ASSERT_TRUE(engine::SceneManager::LoadScene(game::kFirstScene));
+        // A first install up to the home screen: the notice (pictured), the tutorial, the hand closed.
+        Play("wait-until active NORICEPANEL within 5\nwait 0.6\n");
+        notice_ = Shot("notice");
+        Play(
+            "click NoticePanel/root/AcceptBtn\n"
+            "wait-until active GUIDEPANEL within 15\nwait 0.6\nclick GuidePanel/root/okBtn\nwait 0.6\n"
+            "click GuidePanel/root/okBtn\nwait 0.6\nclick GuidePanel/root/okBtn\nback\nwait 0.6\n");
+    }
+    void TearDown() override {
+        app_.Shutdown();
+        engine::Application::ClearQuitRequest();
+        EngineTest::TearDown();
+        game::PlayerLocalData::ResetForTests();
+        engine::PlayerPrefs::Close();
+        engine::Application::SetPersistentDataPath("");
+    }
+
+    void Play(const std::string& steps) {
+        game::Script script;
+        std::string error;
+        ASSERT_TRUE(game::ParseScript(steps, "steps", &script, &error)) << error;
+        std::ostringstream out;
+        ASSERT_EQ(game::RunScript(script, out, [this] { app_.Frame(1.0f / 60); }), 0) << out.str();
+    }
+    /// The frame last drawn; kept as DIR/<name>.png when CADENZO_PANEL_SHOTS names a folder.
+    std::shared_ptr<engine::Texture2D> Shot(const std::string& name) {
+        if (const char* dir = std::getenv("CADENZO_PANEL_SHOTS"))
+            app_.Screenshot(std::string(dir) + "/" + name + ".png");
+        return app_.CaptureFrame();
+    }
+    /// A pixel by screen position from the top left (the capture's rows run bottom-up).
+    static Color At(const engine::Texture2D& t, int x, int y) { return t.GetPixel(x, t.height() - 1 - y); }
+    /// How many of the pixels of a box lie within `tolerance` of `colour`.
+    static int Count(const engine::Texture2D& t, int x0, int y0, int x1, int y1, Color colour, float tolerance) {
+        int n = 0;
+        for (int y = y0; y < y1; y += 2)
+            for (int x = x0; x < x1; x += 2)
+                if (Distance(At(t, x, y), colour) < tolerance) ++n;
+        return n;
+    }
+    static void Show(UIManager::UIType type) { ASSERT_NE(UIManager::Instance()->ShowPanel(type, true), nullptr); }
+
+    testing_support::TempDir data_;
+    platform::SdlApp app_;
+    std::shared_ptr<engine::Texture2D> notice_;
+    // The kit's palette (content/ui/palette.json).
+    const Color primary{1.0f, 0x8A / 255.0f, 0x5C / 255.0f};
+    const Color paper{1.0f, 0xFB / 255.0f, 0xF3 / 255.0f};
+    const Color gold{1.0f, 0xC9 / 255.0f, 0x3C / 255.0f};
+};
+
+TEST_F(SdlPanelScreenshotTest, TheNoticeAndThenTheHomeScreenWithItsTitleAndStartButton) {
+    ASSERT_TRUE(notice_);
+    EXPECT_GT(Count(*notice_, 100, 250, 305, 450, paper, 0.04f), 200) << "the notice's card";
+    EXPECT_GT(Count(*notice_, 110, 490, 300, 550, primary, 0.08f), 100) << "its accept button";
+    auto shot = Shot("home");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width(), 405);
+    // The start button's face below the middle, the title plate's gold near the top.
+    EXPECT_GT(Count(*shot, 110, 480, 300, 560, primary, 0.08f), 100);
+    EXPECT_GT(Count(*shot, 80, 90, 320, 150, gold, 0.08f), 100);
+}
+
+TEST_F(SdlPanelScreenshotTest, TheReviveOfferCountsDownAroundItsRingAndTheResultPanelShowsTheWin) {
+    auto* gm = game::GameManager::Instance();
+    Show(UIManager::REVIVEPANEL);
+    Play("wait 1.6\n");  // the ring about two thirds full, the label at 3
+    auto revive = Shot("revive");
+    const int ring = Count(*revive, 100, 200, 305, 380, gold, 0.1f);
+    EXPECT_GT(ring, 150) << "the countdown's ring";
+    Play("wait 2\n");
+    auto later = Shot("revive-later");
+    EXPECT_LT(Count(*later, 100, 200, 305, 380, gold, 0.1f), ring) << "the ring empties as the seconds go";
+    UIManager::Instance()->HidePanel(UIManager::REVIVEPANEL, false);
+
+    gm->gamePercent = 1.0f;
+    gm->crownCount = 3;
+    gm->diaCount = 5;
+    Show(UIManager::SUCCEDPANEL);
+    Play("wait 1.6\n");
+    auto done = Shot("level-complete");
+    EXPECT_GT(Count(*done, 40, 150, 365, 650, paper, 0.04f), 1000) << "the result card";
+    EXPECT_GT(Count(*done, 40, 150, 365, 650, gold, 0.1f), 50) << "the crowns and the reward rows";
+}
+
+TEST_F(SdlPanelScreenshotTest, EachDialogStandsOnItsCardOverADimmedScreen) {
+    auto before = Shot("before-dialogs");
+    const Color corner = At(*before, 12, 700);
+    for (UIManager::UIType type : {UIManager::SETPANEL, UIManager::RATEPANEL, UIManager::EXITPANEL,
+                                   UIManager::CHECKNETPANEL, UIManager::POWERPANEL, UIManager::DIAMONDPANEL}) {
+        SCOPED_TRACE(UIManager::Instance()->UInames[type]);
+        Show(type);
+        Play("wait 0.7\n");
+        auto shot = Shot(UIManager::Instance()->UInames[type]);
+        EXPECT_GT(Count(*shot, 100, 250, 305, 450, paper, 0.04f), 200) << "the card in the middle";
+        EXPECT_LT(Brightness(At(*shot, 12, 700)), Brightness(corner) - 0.05f) << "the dim around it";
+        UIManager::Instance()->HidePanel(type, false);
+        Play("wait 0.1\n");
+    }
+}
+
+}  // namespace
