@@ -32,7 +32,8 @@ bool IsScreenshotFile(const std::string& path) {
 
 std::string CheckOptions(const Options& o) {
     if (o.frames < 0) return "--frames must be 0 or more";
-    if (!std::isfinite(o.maxSeconds) || o.maxSeconds < 0.0f) return "--max-seconds must be 0 or more seconds";
+    if (o.maxSeconds && (!std::isfinite(*o.maxSeconds) || *o.maxSeconds < 0.0f))
+        return "--max-seconds must be 0 or more seconds";
     if (!o.screenshot.empty()) {
         // Without a frame count the run ends only when the player quits, and a window nobody sees
         // (offscreen) would never end.
@@ -69,7 +70,7 @@ int RunUiKitHeadless(const Options& o) {
     }
     // Frames of the headless clock up to --max-seconds (at least one: the canvases lay out, hit
     // tests and draw lists are made as in a window).
-    const int frames = std::max(1, static_cast<int>(std::lround(o.maxSeconds * 60.0f)));
+    const int frames = std::max(1, static_cast<int>(std::lround(o.maxSeconds.value_or(0.0f) * 60.0f)));
     engine::Engine::Instance().RunFrames(frames);
     size_t widgets = 0;
     for (engine::Canvas* c : engine::Canvas::RootCanvases()) widgets += c->CollectHitTargets().size();

@@ -1,6 +1,7 @@
 #pragma once
 // The executable's modes; each returns the process exit status.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ struct Options {
     std::string scene;
     bool autoPlay = false;
     std::vector<float> taps;
-    float maxSeconds = 0.0f;
+    /// Stop after this many seconds of game time (0: at the first frame); none: at the run's end.
+    std::optional<float> maxSeconds;
     /// A scripted player's steps: the game from its start-up screen through its panels.
     std::string script;
     // Windowed: stop after this many frames (0: run until quit) and write the last one as a picture.

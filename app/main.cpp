@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
                    "early")
         ->needs("--taps");
     cli.add_option("--max-seconds", opt.maxSeconds,
-                   "Stop the run and the program after this many seconds of the run's clock (default: at the "
+                   "Stop the run and the program after this many seconds of the run's clock, 0 at its first frame "
+                   "(default: at the "
                    "run's end)");
     cli.add_option("--frames", opt.frames, "Windowed: draw this many frames, then exit (default: run until quit)")
         ->excludes(headless);

@@ -90,7 +90,7 @@ public:
                                    (line && line->gameObject()->activeSelf() ? "dead" : "win"));
                 break;
             }
-            if (options_.maxSeconds > 0.0f && line->timeCount >= options_.maxSeconds) {
+            if (options_.maxSeconds && line->timeCount >= *options_.maxSeconds) {
                 engine::Debug::Log("run stopped at --max-seconds");
                 return true;
             }
@@ -167,7 +167,7 @@ public:
                 return true;
             }
         }
-        if (options_.maxSeconds > 0.0f && engine::Time::time() >= options_.maxSeconds) return true;
+        if (options_.maxSeconds && engine::Time::time() >= *options_.maxSeconds) return true;
         ++framesDrawn_;
         return false;
     }
@@ -194,7 +194,7 @@ public:
             loaded_ = true;
             if (!LoadUiKitScene(&error_)) return true;
         }
-        if (options_.maxSeconds > 0.0f && engine::Time::time() >= options_.maxSeconds) return true;
+        if (options_.maxSeconds && engine::Time::time() >= *options_.maxSeconds) return true;
         ++framesDrawn_;
         return false;
     }

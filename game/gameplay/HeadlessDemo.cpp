@@ -49,7 +49,7 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
         out << "demo: no level scene given\n";
         return 2;
     }
-    if (!std::isfinite(o.maxSeconds) || o.maxSeconds < 0.0f) {
+    if (o.maxSeconds && (!std::isfinite(*o.maxSeconds) || *o.maxSeconds < 0.0f)) {
         out << "demo: the time limit must be a non-negative number of seconds\n";
         return 2;
     }
@@ -122,12 +122,12 @@ int RunHeadlessDemo(const DemoOptions& o, std::ostream& out) {
             return 3;
         }
         if (line->lineStatus == LineController::Idle) break;
-        if (o.maxSeconds > 0.0f && frames * kFrame >= o.maxSeconds - 1e-4f) {
+        if (o.maxSeconds && frames * kFrame >= *o.maxSeconds - 1e-4f) {
             manager->gamePercent = length > 0.0f ? line->timeCount / length : 0.0f;
             out << resultLine("stopped") << "\n";
             return 0;
         }
-        if (o.maxSeconds <= 0.0f && frames * kFrame > overrun) {
+        if (!o.maxSeconds && frames * kFrame > overrun) {
             out << "demo: the run did not end within " << overrun << " s of game time (is there a \"Wall\" below "
                 << "the level and a \"Destination\" at its end?)\n";
             return 3;

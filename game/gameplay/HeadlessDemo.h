@@ -4,6 +4,7 @@
 // steer, and reports progress once per second of game time and the outcome at the end. Frames are
 // headless frames of 1/60 s, run as fast as the machine allows.
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,8 +18,8 @@ struct DemoOptions {
     bool autoPlay = false;
     /// Run-clock seconds at which a tap (a Space press) reaches the line; any order.
     std::vector<float> taps;
-    /// Stop after this many seconds of game time; 0 runs until the run ends.
-    float maxSeconds = 0.0f;
+    /// Stop after this many seconds of game time (0: at the first frame); none: when the run ends.
+    std::optional<float> maxSeconds;
 };
 
 /// Runs the demo, printing to `out` one progress line per game second

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,6 +111,13 @@ TEST_F(HeadlessDemoTest, ATimeLimitStopsTheRunAndAutoPlayIsSetAfterTheLineCleare
     ASSERT_EQ(Run(o), 0) << out.str();
     EXPECT_EQ(Lines().back(), "result: stopped percent=1 diamonds=0 crowns=0 checkpoints=0") << out.str();
     EXPECT_TRUE(game::GameManager::Instance()->IsAuto);
+
+    // A limit of 0 stops at the first frame (no limit at all runs to the run's end).
+    o.maxSeconds = 0.0f;
+    out.str("");
+    ASSERT_EQ(Run(o), 0) << out.str();
+    EXPECT_EQ(Lines().back(), "result: stopped percent=0 diamonds=0 crowns=0 checkpoints=0") << out.str();
+    EXPECT_EQ(Lines().size(), 1u) << out.str();
 }
 
 TEST_F(HeadlessDemoTest, ALevelOfTheCatalogueIsPlayedAtItsPlaceInThePlayOrderWithItsLineColour) {
@@ -137,7 +146,7 @@ TEST_F(HeadlessDemoTest, BadOptionsAndUnrunnableLevelsAreRefused) {
         int rc;
         const char* message;
     };
-    auto opts = [](std::string scene, std::vector<float> taps, bool autoPlay, float maxSeconds) {
+    auto opts = [](std::string scene, std::vector<float> taps, bool autoPlay, std::optional<float> maxSeconds) {
         game::DemoOptions o;
         o.scene = std::move(scene);
         o.taps = std::move(taps);
@@ -146,11 +155,11 @@ TEST_F(HeadlessDemoTest, BadOptionsAndUnrunnableLevelsAreRefused) {
         return o;
     };
     const Case cases[] = {
-        {"no scene", opts("", {}, false, 0), 2, "no level scene"},
-        {"a negative tap", opts("Corner", {1.0f, -0.5f}, false, 0), 2, "tap times"},
+        {"no scene", opts("", {}, false, std::nullopt), 2, "no level scene"},
+        {"a negative tap", opts("Corner", {1.0f, -0.5f}, false, std::nullopt), 2, "tap times"},
         {"a negative limit", opts("Corner", {}, false, -1), 2, "time limit"},
-        {"auto-play and taps", opts("Corner", {1.0f}, true, 0), 2, "either auto-play or taps"},
-        {"an unknown level", opts("Nowhere", {}, false, 0), 3, "cannot be loaded"},
+        {"auto-play and taps", opts("Corner", {1.0f}, true, std::nullopt), 2, "either auto-play or taps"},
+        {"an unknown level", opts("Nowhere", {}, false, std::nullopt), 3, "cannot be loaded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
