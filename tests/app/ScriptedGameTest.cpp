@@ -1,6 +1,7 @@
 // The whole game played headless from its start-up screen by the scripted player, in a fresh data
 // folder each: a first install, a revive paid with diamonds, a locked level without the diamonds to
-// open it, energy running out and coming back with the clock, a level downloaded from the development
+// open it, energy running out and coming back with the clock, each kind of revive and the fourth death
+// without an offer, a level downloaded from the development
 // content server; and a failed step reported with its line.
 
 #include <gtest/gtest.h>
@@ -46,17 +47,19 @@ TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
     struct Case {
         const char* script;
         const char* expected;  // a line the run must print
+        const char* options = "";
     };
     const Case cases[] = {
         {"first_install.txt", "result: win percent=100 diamonds=5 crowns=3 checkpoints=3"},
         {"revive_with_diamonds.txt", "result: win percent=100 diamonds=5 crowns=3 checkpoints=3"},
         {"unlock_without_diamonds.txt", "> expect inactive MainPanel/UnlockNode"},
         {"energy_runs_out.txt", "> expect record Power 0"},
+        {"revive_kinds_and_limit.txt", "result: dead percent=26 diamonds=1 crowns=1 checkpoints=1", "--videos watched"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         testing_support::TempDir dir;
-        const Played p = Play(kScripts + c.script, dir);
+        const Played p = Play(kScripts + c.script, dir, c.options);
         EXPECT_EQ(p.status, 0) << p.out;
         EXPECT_NE(p.out.find(c.expected), std::string::npos) << p.out;
         // No error on the way, but for the daily sign-in, whose panel is not built yet.
