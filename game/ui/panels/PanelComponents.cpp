@@ -1,5 +1,6 @@
 #include "game/ui/panels/PanelComponents.h"
 
+#include "game/ui/panels/CrownRow.h"
 #include "game/ui/panels/CurrencyPanels.h"
 #include "game/ui/panels/Dialogs.h"
 #include "game/ui/panels/Loading.h"
@@ -25,6 +26,7 @@ void RegisterPanelComponents(engine::ComponentRegistry& registry) {
     CADENZO_REGISTER_COMPONENT(registry, Loading);
     CADENZO_REGISTER_COMPONENT(registry, WaitPanel);
     CADENZO_REGISTER_COMPONENT(registry, SuccedPanel);
+    CADENZO_REGISTER_COMPONENT(registry, CrownRow);
 }
 
 }  // namespace game

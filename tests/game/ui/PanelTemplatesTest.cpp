@@ -19,6 +19,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Sprite.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -31,6 +32,7 @@
 #include "game/toolkit/sdk/AdController.h"
 #include "game/toolkit/tools/Loom.h"
 #include "game/ui/TipsEff.h"
+#include "game/ui/panels/CrownRow.h"
 #include "game/ui/panels/CurrencyPanels.h"
 #include "game/ui/panels/Dialogs.h"
 #include "game/ui/panels/MainPanel.h"
@@ -451,6 +453,37 @@ TEST_F(PanelTemplatesTest, KeyButtonsReachTheirHandlersThroughTheInputPath) {
         ASSERT_TRUE(engine::UiAutomation::Click(click.path, &error)) << error;
         Frames(3);
         click.expect();
+    }
+}
+
+TEST_F(PanelTemplatesTest, TheCrownsOfAWonRunFillOnTheLevelCompletePanel) {
+    EXPECT_EQ(game::CrownRow::CrownsOf("crown3"), 3);
+    EXPECT_EQ(game::CrownRow::CrownsOf("crown0"), 0);
+    EXPECT_EQ(game::CrownRow::CrownsOf("crowns"), 0);
+    EXPECT_EQ(game::CrownRow::CrownsOf("idle"), 0);
+    const auto filled = engine::Resources::Load<engine::Sprite>("UI/Kit/icon_crown");
+    ASSERT_TRUE(filled);
+    struct Case {
+        float percent;
+        int crowns;
+        int filledShown;
+    };
+    for (const Case& c : {Case{1.0f, 2, 2}, Case{0.4f, 3, 0}, Case{1.0f, 3, 3}}) {
+        SCOPED_TRACE(std::to_string(c.crowns) + " crowns at " + std::to_string(c.percent));
+        game::GameManager* gm = game::GameManager::Instance();
+        gm->gamePercent = c.percent;
+        gm->crownCount = c.crowns;
+        gm->diaCount = 0;
+        ASSERT_NE(UIManager::Instance()->ShowPanel(UIManager::SUCCEDPANEL, true), nullptr);
+        Frames(2);
+        int shown = 0;
+        for (int i = 1; i <= 3; ++i) {
+            engine::GameObject* crown = engine::UiAutomation::Find("SuccedPanel/root/crowns/crown" + std::to_string(i));
+            ASSERT_NE(crown, nullptr);
+            if (crown->GetComponent<engine::Image>()->sprite() == filled) ++shown;
+        }
+        EXPECT_EQ(shown, c.filledShown);
+        UIManager::Instance()->HidePanel(UIManager::SUCCEDPANEL, false);
     }
 }
 
