@@ -1,4 +1,4 @@
-// The panels as the desktop draws them at 405 x 720, played by a script through the start-up screen
+// The panels as the desktop draws them at 405 x 720, from the start-up screen through a first install
 // and then shown over the level: the notice, the home screen, the revive offer mid-countdown, the
 // level-complete panel, and each small dialog and shop over its dim. The pictures can be kept
 // (CADENZO_PANEL_SHOTS=DIR). Runs under an X server or on SDL's offscreen driver; skips without a GL context unless
@@ -26,6 +26,8 @@
 #include "game/gameplay/ScriptPlayer.h"
 #include "game/toolkit/common/SDKManager.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/panels/Dialogs.h"
+#include "game/ui/panels/MainPanel.h"
 #include "platform/sdl/SdlApp.h"
 #include "support/EngineTest.h"
 #include "support/TempDir.h"
@@ -60,12 +62,26 @@ protected:
         engine::GameObject::Create("SDKManager")->AddComponent<game::SDKManager>();
         ASSERT_TRUE(engine::SceneManager::LoadScene(game::kFirstScene));
         // A first install up to the home screen: the notice (pictured), the tutorial, the hand closed.
+        // The panels' own handlers stand in for the clicks: with other windows on the same display a
+        // window may lose the focus, and with it the input it was given (the headless scenarios
+        // play these steps through the input).
         Play("wait-until active NORICEPANEL within 5\nwait 0.6\n");
         notice_ = Shot("notice");
-        Play(
-            "click NoticePanel/root/AcceptBtn\n"
-            "wait-until active GUIDEPANEL within 15\nwait 0.6\nclick GuidePanel/root/okBtn\nwait 0.6\n"
-            "click GuidePanel/root/okBtn\nwait 0.6\nclick GuidePanel/root/okBtn\nback\nwait 0.6\n");
+        auto* notice = dynamic_cast<game::NoticePanel*>(Panel(UIManager::NORICEPANEL));
+        ASSERT_NE(notice, nullptr);
+        notice->onAcceptClick();
+        Play("wait-until active GUIDEPANEL within 15\nwait 0.6\n");
+        auto* guide = dynamic_cast<game::GuidePanel*>(Panel(UIManager::GUIDEPANEL));
+        ASSERT_NE(guide, nullptr);
+        for (int page = 0; page < 3; ++page) {
+            guide->OnNextBtn();
+            Play("wait 0.6\n");
+        }
+        auto* home = dynamic_cast<game::MainPanel*>(Panel(UIManager::MAINPANEL));
+        ASSERT_NE(home, nullptr);
+        ASSERT_TRUE(home->IsHandShowing());
+        home->CloseHandNode();
+        Play("wait 0.6\n");
     }
     void TearDown() override {
         app_.Shutdown();
@@ -98,6 +114,11 @@ protected:
             for (int x = x0; x < x1; x += 2)
                 if (Distance(At(t, x, y), colour) < tolerance) ++n;
         return n;
+    }
+    static game::UIBase* Panel(UIManager::UIType type) {
+        const auto& panels = UIManager::Instance()->PanelDict();
+        auto it = panels.find(type);
+        return it == panels.end() ? nullptr : it->second.get();
     }
     static void Show(UIManager::UIType type) { ASSERT_NE(UIManager::Instance()->ShowPanel(type, true), nullptr); }
 
