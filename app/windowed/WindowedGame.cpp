@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -151,48 +152,22 @@ private:
     std::string error_;
 };
 
-/// The whole game: the start-up screen, then whatever the panels lead to. Escape is the back key
-/// (the panel manager answers it); closing the window quits.
-class GameSession {
+/// A scene that runs by itself once loaded: the whole game from its start-up screen (Escape is then
+/// the back key the panel manager answers; closing the window quits), or the UI kit's showcase
+/// (Escape quits). No level of its own, no run.
+class SceneSession {
 public:
-    explicit GameSession(const Options& o) : options_(o) {}
+    /// `load` loads the scene, or says why it cannot.
+    SceneSession(const Options& o, std::function<bool(std::string* error)> load, bool escapeQuits)
+        : options_(o), load_(std::move(load)), escapeQuits_(escapeQuits) {}
 
     /// Called before every frame; returns true to stop (the frame is not drawn).
     bool BeforeFrame() {
         if (options_.frames > 0 && framesDrawn_ >= options_.frames) return true;
-        if (!started_) {
-            started_ = true;
-            if (!engine::SceneManager::LoadScene(game::kFirstScene)) {
-                error_ = std::string("the start-up scene ") + game::kFirstScene + " cannot be loaded (see the log)";
-                return true;
-            }
-        }
-        if (options_.maxSeconds && engine::Time::time() >= *options_.maxSeconds) return true;
-        ++framesDrawn_;
-        return false;
-    }
-
-    const std::string& error() const { return error_; }
-
-private:
-    Options options_;
-    bool started_ = false;
-    long long framesDrawn_ = 0;
-    std::string error_;
-};
-
-/// The UI kit's showcase scene: its widgets under the mouse, Escape to quit; no level, no run.
-class ShowcaseSession {
-public:
-    explicit ShowcaseSession(const Options& o) : options_(o) {}
-
-    /// Called before every frame; returns true to stop (the frame is not drawn).
-    bool BeforeFrame() {
-        if (options_.frames > 0 && framesDrawn_ >= options_.frames) return true;
-        if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) engine::Application::Quit();
+        if (escapeQuits_ && engine::Input::GetKeyDown(engine::KeyCode::Escape)) engine::Application::Quit();
         if (!loaded_) {
             loaded_ = true;
-            if (!LoadUiKitScene(&error_)) return true;
+            if (!load_(&error_)) return true;
         }
         if (options_.maxSeconds && engine::Time::time() >= *options_.maxSeconds) return true;
         ++framesDrawn_;
@@ -203,10 +178,18 @@ public:
 
 private:
     Options options_;
+    std::function<bool(std::string*)> load_;
+    bool escapeQuits_;
     bool loaded_ = false;
     long long framesDrawn_ = 0;
     std::string error_;
 };
+
+bool LoadFirstScene(std::string* error) {
+    if (engine::SceneManager::LoadScene(game::kFirstScene)) return true;
+    *error = std::string("the start-up scene ") + game::kFirstScene + " cannot be loaded (see the log)";
+    return false;
+}
 
 }  // namespace
 
@@ -236,8 +219,8 @@ int RunWindowedHere(const Options& o, bool offscreen) {
     Options level = o;
     if (level.scene.empty()) level.scene = "Minuet";
     LevelSession session(level);
-    ShowcaseSession kit(o);
-    GameSession game(o);
+    SceneSession scene(o, showcase ? &LoadUiKitScene : &LoadFirstScene, showcase);
+    const bool ownScene = showcase || wholeGame;
     // Frame times: the interval between the starts of two frames (events, engine step, drawing,
     // presenting), measured unpaced so that what is timed is the work. The first call comes before
     // any frame, so each later one closes the frame before it.
@@ -252,7 +235,7 @@ int RunWindowedHere(const Options& o, bool offscreen) {
             first = false;
             last = now;
         }
-        return showcase ? kit.BeforeFrame() : wholeGame ? game.BeforeFrame() : session.BeforeFrame();
+        return ownScene ? scene.BeforeFrame() : session.BeforeFrame();
     });
     if (o.reportFrameTimes) {
         if (frameMs.size() > kWarmUpFrames) {
@@ -269,10 +252,7 @@ int RunWindowedHere(const Options& o, bool offscreen) {
         }
     }
     int status = kExitOk;
-    if (const std::string& error = showcase    ? kit.error()
-                                   : wholeGame ? game.error()
-                                               : session.error();
-        !error.empty()) {
+    if (const std::string& error = ownScene ? scene.error() : session.error(); !error.empty()) {
         std::cerr << "cadenzo: " << error << "\n";
         status = kExitLevel;
     } else if (!o.screenshot.empty()) {

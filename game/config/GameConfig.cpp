@@ -1,5 +1,7 @@
 #include "game/config/GameConfig.h"
 
+#include <cctype>
+
 #include <algorithm>
 
 #include "engine/core/Application.h"
@@ -112,6 +114,12 @@ int GameConfig::LevelIdOfOrder(int order) {
     if (order < 0 || order >= LevelCount) return -1;
     auto it = std::find(LevelNames.begin(), LevelNames.end(), LevelNamesOrder[order]);
     return static_cast<int>(it - LevelNames.begin());
+}
+
+std::string GameConfig::BundleName(const std::string& levelName) {
+    std::string name = levelName;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
 }
 
 int GameConfig::OrderOfLevelId(int levelId) {

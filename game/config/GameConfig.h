@@ -92,6 +92,8 @@ public:
     static int LevelIdOfOrder(int order);
     /// Order index of the level with `levelId`, -1 when out of range.
     static int OrderOfLevelId(int levelId);
+    /// A level's name in lower case: the name of its downloadable bundle and of its download task.
+    static std::string BundleName(const std::string& levelName);
     /// The resource path of a skin's template object, empty for skin 0 and unknown numbers.
     static std::string SkinTemplatePath(int skin);
 };

@@ -19,11 +19,6 @@ namespace {
 
 engine::Ref<GameManager> s_instance;
 
-std::string lowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 void resetAll(const std::vector<engine::Ref<LevelPiece>>& pieces) {
     // By position: a reset may append to or clear the list it is walked from.
     for (size_t i = 0; i < pieces.size(); ++i)
@@ -87,7 +82,7 @@ void GameManager::RespawnGame() {
 }
 
 std::shared_ptr<engine::AsyncOperation> GameManager::PreloadLoadingScene(const std::string& scenesName) {
-    const std::string bundleName = lowerCase(scenesName);
+    const std::string bundleName = GameConfig::BundleName(scenesName);
     if (engine::AssetBundle* loaded = curAssetBundle.get(); loaded && loaded->name() != bundleName) {
         loaded->Unload(true);
         curAssetBundle.reset();

@@ -17,6 +17,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
+#include "platform/sdl/GlProgram.h"
 #include "platform/sdl/SdlImage.h"
 
 namespace platform {
@@ -212,49 +213,6 @@ void main() {
 }
 )";
 
-unsigned Compile(GLenum type, const std::string& source, std::string* error) {
-    GLuint s = glCreateShader(type);
-    const char* src = source.c_str();
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        if (error) *error = std::string("shader compile failed: ") + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-unsigned Link(const std::string& vs, const std::string& fs, std::string* error) {
-    GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
-    if (!v) return 0;
-    GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
-    if (!f) {
-        glDeleteShader(v);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        if (error) *error = std::string("shader link failed: ") + log;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
 // A word-at-a-time hash: cheap enough to run over every drawn mesh once a frame, so that a mesh
 // changed in place is uploaded again without the mesh having to say so.
 uint64_t HashBytes(uint64_t h, const void* data, size_t bytes) {
@@ -366,17 +324,18 @@ bool GlRenderer::Init(std::string* error) {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     description_ = std::string("OpenGL ") + (version ? version : "?") + " (" + (renderer ? renderer : "?") + ")";
 
-    lit_.id = Link(kLitVs, std::string(kLitFsHead) + kFogGlsl + kOutputGlsl + kLitFsMain, error);
+    lit_.id = LinkGlProgram(kLitVs, std::string(kLitFsHead) + kFogGlsl + kOutputGlsl + kLitFsMain, error);
     if (!lit_.id) return false;
-    particle_.id = Link(kParticleVs, std::string(kParticleFsHead) + kFogGlsl + kOutputGlsl + kParticleFsMain, error);
+    particle_.id =
+        LinkGlProgram(kParticleVs, std::string(kParticleFsHead) + kFogGlsl + kOutputGlsl + kParticleFsMain, error);
     if (!particle_.id) {
         glDeleteProgram(lit_.id);
         lit_ = {};
         return false;
     }
 
-    depth_.id = Link(kDepthVs, kDepthFs, error);
-    sky_.id = depth_.id ? Link(kSkyVs, kSkyFs, error) : 0;
+    depth_.id = LinkGlProgram(kDepthVs, kDepthFs, error);
+    sky_.id = depth_.id ? LinkGlProgram(kSkyVs, kSkyFs, error) : 0;
     if (!depth_.id || !sky_.id) {
         for (Program* p : {&lit_, &particle_, &depth_, &sky_})
             if (p->id) glDeleteProgram(p->id);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/render/Screen.h"
+#include "platform/sdl/GlProgram.h"
 #include "platform/sdl/GlRenderer.h"
 
 namespace platform {
@@ -50,22 +51,6 @@ int PowerOfTwoAtLeast(int n) {
     return p;
 }
 
-unsigned Compile(GLenum type, const char* source, std::string* error) {
-    const unsigned s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        *error = std::string("the UI shader does not compile: ") + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 /// Pixels whose centres lie inside `r`: x, y, width, height.
@@ -83,26 +68,9 @@ void ScissorOf(const engine::UiRect& r, int out[4]) {
 bool UiRenderer::Init(GlRenderer* target, std::string* error) {
     if (initialized()) return true;
     target_ = target;
-    const unsigned vs = Compile(GL_VERTEX_SHADER, kVs, error);
-    if (!vs) return false;
-    const unsigned fs = Compile(GL_FRAGMENT_SHADER, kFs, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    const unsigned p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        *error = std::string("the UI program does not link: ") + log;
-        glDeleteProgram(p);
+    const unsigned p = LinkGlProgram(kVs, kFs, error);
+    if (!p) {
+        if (error) *error = "the UI program: " + *error;
         return false;
     }
     program_ = p;

@@ -22,10 +22,6 @@ std::optional<CatalogueLevel> FindCatalogueLevel(const std::string& name) {
     return level;
 }
 
-std::string BundleName(const std::string& level) {
-    std::string out = level;
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string BundleName(const std::string& level) { return game::GameConfig::BundleName(level); }
 
 }  // namespace level_gen

@@ -10,10 +10,7 @@
 #include "game/events/EventManager.h"
 #include "game/events/GameEvents.h"
 #include "game/gameplay/AudioManager.h"
-#include "game/toolkit/sdk/AdController.h"
-#include "game/toolkit/tools/Loom.h"
 #include "game/toolkit/tools/TimeUtil.h"
-#include "game/ui/TipsEff.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/panels/CollectCoinsEff.h"
 #include "game/ui/panels/PanelParts.h"
@@ -51,7 +48,7 @@ void PowerPanel::onExchangeBtnClick(int type) {
     const int32_t gain = type == 1 ? kSmallGain : kLargeGain;
     if (PlayerLocalData::ModifDiamond(0) < price) {
         PlaySound("tap");
-        TipsEff::Instance()->ShowTipsPanel("Lack of gem");
+        panel_parts::Toast("Lack of gem");
         return;
     }
     PlayerLocalData::ModifDiamond(-price);
@@ -115,27 +112,20 @@ void DiamondPanel::onAdBtnClick() {
     if (!PlayerLocalData::ModifIsProtocol(false)) return;  // no free diamonds before a first run has ended
     // The button waits for the answer, so one tap asks for one video.
     if (engine::Button* button = WatchBtn.get()) button->set_interactable(false);
-    const engine::Ref<DiamondPanel> self(this);
-    AdController::RequestRewardAd(
-        [self](bool success, AdType) {
-            // The answer may come from the ad network's thread: the work runs on the main thread.
-            Loom::QueueOnMainThread([self, success] {
-                DiamondPanel* panel = self.get();
-                if (!panel) return;
-                if (!success) {
-                    if (engine::Button* button = panel->WatchBtn.get()) button->set_interactable(true);
-                    return;
-                }
-                PlayerLocalData::ModifWatchVideoCount(1);
-                PlaySound("reward");
-                FlyIcons(panel->transform(), panel->diamond.get());
-                panel->darwNum = kVideoGems;
-                PlayerLocalData::ModifDailyGemsCount(1);
-                panel->ShowClaimsLeft();
-                panel->Invoke(&DiamondPanel::CollectCoin, 1.2f);
-            });
+    panel_parts::RequestVideo(
+        this, "video_get_diamond_gemsPanel",
+        [this] {
+            PlayerLocalData::ModifWatchVideoCount(1);
+            PlaySound("reward");
+            FlyIcons(transform(), diamond.get());
+            darwNum = kVideoGems;
+            PlayerLocalData::ModifDailyGemsCount(1);
+            ShowClaimsLeft();
+            Invoke(&DiamondPanel::CollectCoin, 1.2f);
         },
-        "video_get_diamond_gemsPanel");
+        [this] {
+            if (engine::Button* button = WatchBtn.get()) button->set_interactable(true);
+        });
 }
 
 void DiamondPanel::CollectCoin() { PlayerLocalData::ModifDiamond(darwNum); }

@@ -28,9 +28,8 @@
 namespace game {
 namespace {
 
-void setActive(engine::GameObject* go, bool active) {
-    if (go) go->SetActive(active);
-}
+using panel_parts::SetActive;
+
 void setActiveChild(engine::GameObject* go, int index, bool active) {
     if (go && index < go->transform()->childCount()) go->transform()->GetChild(index)->gameObject()->SetActive(active);
 }
@@ -60,7 +59,7 @@ void SetPanel::OnEnable() {
     engine::Input::set_multiTouchEnabled(false);
     UIManager::Instance()->HidePanel(UIManager::USERDATAPANEL, true);
     if (engine::Transform* body = root.get()) body->gameObject()->SetActive(true);
-    setActive(moreNode.get(), false);
+    SetActive(moreNode.get(), false);
     openBgm = PlayerLocalData::GetOpenBGM();
     openSound = PlayerLocalData::GetOpenSound();
     AudioManager::Instance()->turnSound = openSound;
@@ -107,7 +106,7 @@ void SetPanel::onMoreBtnClick() {
         for (int i = 0; i < slots->childCount(); ++i) slots->GetChild(i)->gameObject()->SetActive(i < shown);
     }
     if (engine::Transform* body = root.get()) body->gameObject()->SetActive(false);
-    setActive(moreNode.get(), true);
+    SetActive(moreNode.get(), true);
 }
 
 void SetPanel::HidePanel() {
@@ -159,14 +158,14 @@ void RatePanel::Awake() {
 
 void RatePanel::OnEnable() {
     Row().Enable();
-    setActive(CloseBtn.get(), false);
+    SetActive(CloseBtn.get(), false);
     CancelInvoke(&RatePanel::showCloseBtn);
     Invoke(&RatePanel::showCloseBtn, 3.0f);
 }
 
 void RatePanel::Update() { transform()->SetSiblingIndex(16); }
 
-void RatePanel::showCloseBtn() { setActive(CloseBtn.get(), true); }
+void RatePanel::showCloseBtn() { SetActive(CloseBtn.get(), true); }
 
 void RatePanel::onStarClick(int starNum) {
     tap();
@@ -200,11 +199,11 @@ void ExitPanel::OnEnable() {
     if (!PlayerLocalData::ModifIsRate(false)) {
         if (ratingRow) ratingRow->gameObject()->SetActive(true);
         Row().Enable();
-        for (size_t i = 0; i < banners.size(); ++i) setActive(banners[i].get(), i == 0);
+        for (size_t i = 0; i < banners.size(); ++i) SetActive(banners[i].get(), i == 0);
     } else {
         if (ratingRow) ratingRow->gameObject()->SetActive(false);
         const int shown = promotedCount();
-        for (size_t i = 0; i < banners.size(); ++i) setActive(banners[i].get(), static_cast<int>(i) < shown);
+        for (size_t i = 0; i < banners.size(); ++i) SetActive(banners[i].get(), static_cast<int>(i) < shown);
     }
 }
 
@@ -299,13 +298,13 @@ void CheckNetPanel::Awake() {
 }
 
 void CheckNetPanel::RefreshUI() {
-    setActive(btnOk.get(), true);
-    setActive(loadingIcon.get(), false);
+    SetActive(btnOk.get(), true);
+    SetActive(loadingIcon.get(), false);
 }
 
 void CheckNetPanel::ClickOk() {
-    setActive(btnOk.get(), false);
-    setActive(loadingIcon.get(), true);
+    SetActive(btnOk.get(), false);
+    SetActive(loadingIcon.get(), true);
 }
 
 CADENZO_COMPONENT(SetPanel, "SetPanel") {

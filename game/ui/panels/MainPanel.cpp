@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -25,47 +24,23 @@
 #include "game/toolkit/analytics/OurGameAnalysis.h"
 #include "game/toolkit/download/DownloadManager.h"
 #include "game/toolkit/network/NetworkTool.h"
-#include "game/toolkit/sdk/AdController.h"
-#include "game/toolkit/tools/Loom.h"
 #include "game/toolkit/tools/TimeUtil.h"
-#include "game/ui/TipsEff.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/panels/PanelParts.h"
 
 namespace game {
 namespace {
 
-void setActive(engine::GameObject* go, bool active) {
-    if (go) go->SetActive(active);
-}
-void setActive(engine::Transform* t, bool active) {
-    if (t) t->gameObject()->SetActive(active);
-}
+using panel_parts::CurrentRow;
+using panel_parts::SetActive;
+using panel_parts::Toast;
+
 bool activeSelf(const engine::GameObject* go) { return go && go->activeSelf(); }
 engine::Transform* childOf(engine::GameObject* go, int index) {
     if (!go || index >= go->transform()->childCount()) return nullptr;
     return go->transform()->GetChild(index);
 }
-void toast(const std::string& text) { TipsEff::Instance()->ShowTipsPanel(text); }
 void tap() { panel_parts::PlaySound("tap"); }
-
-SongData* currentRow() {
-    const int32_t id = GameManager::Instance()->curLevelID;
-    if (id < 0 || id >= static_cast<int32_t>(PlayerLocalData::songDatas.size())) return nullptr;
-    return &PlayerLocalData::songDatas[static_cast<size_t>(id)];
-}
-
-std::string levelLabel(int32_t position) {
-    char label[24];
-    std::snprintf(label, sizeof label, "Level%02d", position);
-    return label;
-}
-
-std::string lowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 /// Downloads that ended in one of their own callbacks, released a frame later (never inside the call).
 std::vector<std::shared_ptr<Downloader>>& retired() {
@@ -78,8 +53,8 @@ std::vector<std::shared_ptr<Downloader>>& retired() {
 // --- state ---
 
 std::string MainPanel::TaskName() const {
-    const SongData* row = currentRow();
-    return row ? lowerCase(row->SongName()) : std::string();
+    const SongData* row = CurrentRow();
+    return row ? GameConfig::BundleName(row->SongName()) : std::string();
 }
 
 std::string MainPanel::BundleUrl(const std::string& taskName) {
@@ -101,13 +76,13 @@ std::string MainPanel::BundleUrl(const std::string& taskName) {
 
 bool MainPanel::IsUnlocked() const {
     const GameManager* gm = GameManager::Instance();
-    const SongData* row = currentRow();
+    const SongData* row = CurrentRow();
     if (row && row->IsUnlock()) return true;
     return std::find(gm->UnlockLevels.begin(), gm->UnlockLevels.end(), gm->curLevelID) != gm->UnlockLevels.end();
 }
 
 bool MainPanel::IsAvailable() const {
-    const SongData* row = currentRow();
+    const SongData* row = CurrentRow();
     if (!row) return false;
     if (engine::SceneManager::sceneSource() && engine::SceneManager::CanLoadScene(row->SongName())) return true;
     if (DownloadManager::checkFileExists(GameConfig::saveDataURL() + TaskName())) return true;
@@ -209,7 +184,7 @@ void MainPanel::WriteCounts() {
 }
 
 void MainPanel::ShowTitleAndBackground() {
-    const SongData* row = currentRow();
+    const SongData* row = CurrentRow();
     if (!row) return;
     if (engine::Text* title = LevelName.get())
         title->set_text(std::to_string(GameManager::Instance()->curLevelID + 1) + "." + row->SongName());
@@ -224,8 +199,8 @@ void MainPanel::ShowTitleAndBackground() {
 
 void MainPanel::ShowStartIcons() {
     const bool unlocked = IsUnlocked();
-    setActive(childOf(StartBtn.get(), 0), unlocked);
-    setActive(childOf(StartBtn.get(), 1), !unlocked);
+    SetActive(childOf(StartBtn.get(), 0), unlocked);
+    SetActive(childOf(StartBtn.get(), 1), !unlocked);
     if (engine::Text* score = LvProgress.get()) score->gameObject()->SetActive(unlocked);
 }
 
@@ -239,15 +214,15 @@ void MainPanel::ShowDots() {
 }
 
 void MainPanel::ShowPlayableOrDownload(bool progressPause) {
-    const SongData* row = currentRow();
+    const SongData* row = CurrentRow();
     if (!row) return;
     if (IsAvailable()) {
-        setActive(loadBtn.get(), false);
-        setActive(StartBtn.get(), true);
+        SetActive(loadBtn.get(), false);
+        SetActive(StartBtn.get(), true);
         if (IsUnlocked()) GameManager::Instance()->PreloadLoadingScene(row->SongName());
         return;
     }
-    setActive(loadBtn.get(), true);
+    SetActive(loadBtn.get(), true);
     const std::string task = TaskName();
     if (DownloadManager::TaskMap().count(task)) {
         if (progressPause) {
@@ -255,7 +230,7 @@ void MainPanel::ShowPlayableOrDownload(bool progressPause) {
             CancelInvoke(&MainPanel::cancleDownProgressPause);
             Invoke(&MainPanel::cancleDownProgressPause, 0.1f);
         }
-        setActive(loadIcon.get(), false);
+        SetActive(loadIcon.get(), false);
         if (engine::Text* text = loadText.get()) {
             text->gameObject()->SetActive(true);
             text->set_text("0%");
@@ -269,20 +244,20 @@ void MainPanel::ShowPlayableOrDownload(bool progressPause) {
             }
         }
     } else {
-        setActive(loadIcon.get(), true);
+        SetActive(loadIcon.get(), true);
         if (engine::Text* text = loadText.get()) text->gameObject()->SetActive(false);
     }
-    setActive(StartBtn.get(), false);
+    SetActive(StartBtn.get(), false);
     if (engine::Text* score = LvProgress.get()) score->gameObject()->SetActive(false);
 }
 
 void MainPanel::RefreshUI() {
     GameManager* gm = GameManager::Instance();
-    setActive(MainNode.get(), true);
-    setActive(HandNode.get(), false);
+    SetActive(MainNode.get(), true);
+    SetActive(HandNode.get(), false);
     WriteCounts();
     if (engine::Text* text = autoText.get()) text->set_text("开启自动模式");
-    setActive(UnlockNode.get(), false);
+    SetActive(UnlockNode.get(), false);
     gm->IsUnlockLeveling = false;
     ShowStartIcons();
 
@@ -297,8 +272,8 @@ void MainPanel::RefreshUI() {
         SetGuideInteractable(gm->OpenGuide);
         OpenLineGuide();
     } else {
-        setActive(MainNode.get(), true);
-        setActive(HandNode.get(), false);
+        SetActive(MainNode.get(), true);
+        SetActive(HandNode.get(), false);
         gm->OpenGuide = gm->curLevelID <= 0;
         SetGuideInteractable(gm->OpenGuide);
         if (ResetGame) {
@@ -314,7 +289,7 @@ void MainPanel::RefreshUI() {
         }
     }
 
-    if (const SongData* row = currentRow())
+    if (const SongData* row = CurrentRow())
         if (engine::Text* score = LvProgress.get()) score->set_text(std::to_string(row->LevelScore()) + "%");
     ShowDots();
     showAchieveRed();
@@ -326,7 +301,7 @@ void MainPanel::RefreshUI() {
 }
 
 void MainPanel::ShowHand() {
-    setActive(MainNode.get(), false);
+    SetActive(MainNode.get(), false);
     engine::GameObject* hand = HandNode.get();
     if (!hand) return;
     hand->SetActive(true);
@@ -380,16 +355,16 @@ void MainPanel::onSelectLevel(int levelNum) {
 
 void MainPanel::onStartBtnCiick() {
     GameManager* gm = GameManager::Instance();
-    const SongData* row = currentRow();
+    const SongData* row = CurrentRow();
     if (!row) return;
     engine::Transform* lockIcon = childOf(StartBtn.get(), 1);
     if (lockIcon && lockIcon->gameObject()->activeSelf()) {
         if (gm->curLevelID == 1 || gm->curLevelID == 2) {
-            toast("Complete previous level to unlock");
+            Toast("Complete previous level to unlock");
         } else if (row->SongName() == "City") {
-            toast("Unlock by turntable");
+            Toast("Unlock by turntable");
         } else if (gm->curLevelID >= 3) {
-            setActive(UnlockNode.get(), true);
+            SetActive(UnlockNode.get(), true);
             gm->IsUnlockLeveling = true;
             if (UnlockNode)
                 if (engine::Transform* title = panel_parts::FindChild(UnlockNode->transform(), "title"))
@@ -404,7 +379,7 @@ void MainPanel::onStartBtnCiick() {
     const int64_t now = TimeUtil::GetCurrentTime();
     if (now >= PlayerLocalData::ModifInfinitePowerTime(0) && !PlayerLocalData::IsRemoveAd()) {
         if (PlayerLocalData::ModifPower(0) <= 0) {
-            toast("Lack of cube");
+            Toast("Lack of cube");
             OpenLineGuide();
             return;
         }
@@ -415,9 +390,9 @@ void MainPanel::onStartBtnCiick() {
     UIManager* ui = UIManager::Instance();
     ui->ShowPanel(UIManager::WAITPANEL, true);
     ui->HidePanel(UIManager::USERDATAPANEL, true);
-    OurGameAnalysis::Event("StartLevel", levelLabel(gm->curLevelID));
-    setActive(MainNode.get(), false);
-    setActive(HandNode.get(), true);
+    OurGameAnalysis::Event("StartLevel", panel_parts::LevelLabel(gm->curLevelID));
+    SetActive(MainNode.get(), false);
+    SetActive(HandNode.get(), true);
     gm->OpenGuide = gm->curLevelID <= 0;
     SetGuideInteractable(gm->OpenGuide);
     OpenLineGuide();
@@ -431,8 +406,8 @@ void MainPanel::onHandNodeBtnCiick() {
 }
 
 void MainPanel::CloseHandNode() {
-    setActive(HandNode.get(), false);
-    setActive(MainNode.get(), true);
+    SetActive(HandNode.get(), false);
+    SetActive(MainNode.get(), true);
     UIManager::Instance()->ShowPanel(UIManager::USERDATAPANEL, true);
     GameManager::Instance()->OpenGuide = false;
 }
@@ -442,7 +417,7 @@ void MainPanel::hidePanel() { UIManager::Instance()->HidePanel(UIManager::MAINPA
 // --- unlocking ---
 
 void MainPanel::CloseUnlockOffer() {
-    setActive(UnlockNode.get(), false);
+    SetActive(UnlockNode.get(), false);
     GameManager::Instance()->IsUnlockLeveling = false;
 }
 
@@ -453,19 +428,19 @@ void MainPanel::onCloseUnlockNodeClick() {
 
 void MainPanel::UnlockedNow() {
     CloseUnlockOffer();
-    setActive(childOf(StartBtn.get(), 0), true);
-    setActive(childOf(StartBtn.get(), 1), false);
-    const SongData* row = currentRow();
+    SetActive(childOf(StartBtn.get(), 0), true);
+    SetActive(childOf(StartBtn.get(), 1), false);
+    const SongData* row = CurrentRow();
     if (!row) return;
     const bool builtIn = engine::SceneManager::sceneSource() && engine::SceneManager::CanLoadScene(row->SongName());
     if (builtIn || DownloadManager::checkFileExists(GameConfig::saveDataURL() + TaskName())) {
         GameManager::Instance()->PreloadLoadingScene(row->SongName());
-        setActive(StartBtn.get(), true);
+        SetActive(StartBtn.get(), true);
         if (engine::Text* score = LvProgress.get()) score->gameObject()->SetActive(true);
     } else {
-        setActive(StartBtn.get(), false);
-        setActive(loadBtn.get(), true);
-        setActive(loadIcon.get(), true);
+        SetActive(StartBtn.get(), false);
+        SetActive(loadBtn.get(), true);
+        SetActive(loadIcon.get(), true);
         if (engine::Text* text = loadText.get()) text->gameObject()->SetActive(false);
         if (engine::Text* score = LvProgress.get()) score->gameObject()->SetActive(false);
     }
@@ -474,40 +449,27 @@ void MainPanel::UnlockedNow() {
 void MainPanel::onGemUnlockLevelClick() {
     tap();
     if (PlayerLocalData::ModifDiamond(0) < kUnlockPrice) {
-        toast("Lack of gem");
+        Toast("Lack of gem");
         return;
     }
     PlayerLocalData::ModifDiamond(-kUnlockPrice);
-    if (SongData* row = currentRow()) row->SetIsUnlock(1);
+    if (SongData* row = CurrentRow()) row->SetIsUnlock(1);
     UnlockedNow();
-    if (AchieveBtn)
-        if (engine::Transform* red = panel_parts::FindChild(AchieveBtn->transform(), "red"))
-            red->gameObject()->SetActive(isAchieve());
+    ShowAchieveMark();
 }
 
 void MainPanel::onWatchUnlockLevelClick() {
     tap();
-    const engine::Ref<MainPanel> self(this);
-    AdController::RequestRewardAd(
-        [self](bool success, AdType) {
-            if (!success) return;
-            Loom::QueueOnMainThread([self] {
-                MainPanel* panel = self.get();
-                if (!panel) return;
-                GameManager* gm = GameManager::Instance();
-                PlayerLocalData::ModifWatchVideoCount(1);
-                if (std::find(gm->UnlockLevels.begin(), gm->UnlockLevels.end(), gm->curLevelID) ==
-                    gm->UnlockLevels.end()) {
-                    gm->UnlockLevels.push_back(gm->curLevelID);
-                    if (panel->AchieveBtn)
-                        if (engine::Transform* red = panel_parts::FindChild(panel->AchieveBtn->transform(), "red"))
-                            red->gameObject()->SetActive(isAchieve());
-                }
-                panel->UnlockedNow();
-                EventManager<MainSceneEvent, bool>::PostNotification(MainSceneEvent::achieveHide, panel, false);
-            });
-        },
-        "video_get_unlockLevel_mainPanel");
+    panel_parts::RequestVideo(this, "video_get_unlockLevel_mainPanel", [this] {
+        GameManager* gm = GameManager::Instance();
+        PlayerLocalData::ModifWatchVideoCount(1);
+        if (std::find(gm->UnlockLevels.begin(), gm->UnlockLevels.end(), gm->curLevelID) == gm->UnlockLevels.end()) {
+            gm->UnlockLevels.push_back(gm->curLevelID);
+            ShowAchieveMark();
+        }
+        UnlockedNow();
+        EventManager<MainSceneEvent, bool>::PostNotification(MainSceneEvent::achieveHide, this, false);
+    });
 }
 
 // --- guide and auto mode ---
@@ -515,21 +477,13 @@ void MainPanel::onWatchUnlockLevelClick() {
 void MainPanel::onGuideBtnClick() {
     tap();
     if (GuideInteractable()) return;
-    const engine::Ref<MainPanel> self(this);
-    AdController::RequestRewardAd(
-        [self](bool success, AdType) {
-            if (!success) return;
-            Loom::QueueOnMainThread([self] {
-                MainPanel* panel = self.get();
-                if (!panel) return;
-                PlayerLocalData::ModifWatchVideoCount(1);
-                panel->SetGuideInteractable(true);
-                GameManager::Instance()->OpenGuide = true;
-                panel->OpenLineGuide();
-                EventManager<MainSceneEvent, bool>::PostNotification(MainSceneEvent::achieveHide, panel, false);
-            });
-        },
-        "video_get_guide_mainPanel");
+    panel_parts::RequestVideo(this, "video_get_guide_mainPanel", [this] {
+        PlayerLocalData::ModifWatchVideoCount(1);
+        SetGuideInteractable(true);
+        GameManager::Instance()->OpenGuide = true;
+        OpenLineGuide();
+        EventManager<MainSceneEvent, bool>::PostNotification(MainSceneEvent::achieveHide, this, false);
+    });
 }
 
 void MainPanel::onAutoBtnCiick() {
@@ -576,13 +530,13 @@ void MainPanel::onSetBtnCiick() {
 
 void MainPanel::onLoadSceneClick() {
     if (!NetworkTool::INTERNET_CONNECTION) {
-        toast("Please check the network!");
+        Toast("Please check the network!");
         return;
     }
     const std::string task = TaskName();
     auto& tasks = DownloadManager::TaskMap();
     if (task.empty() || tasks.count(task) || !Showing(loadIcon)) return;
-    setActive(loadIcon.get(), false);
+    SetActive(loadIcon.get(), false);
     if (engine::Text* text = loadText.get()) {
         text->gameObject()->SetActive(true);
         text->set_text("0%");
@@ -639,9 +593,9 @@ void MainPanel::onDownComplete(const std::string&, const std::string& taskName) 
         retired().push_back(std::move(done));
     }
     if (taskName == TaskName()) {
-        setActive(loadBtn.get(), false);
-        if (const SongData* row = currentRow()) GameManager::Instance()->PreloadLoadingScene(row->SongName());
-        setActive(StartBtn.get(), true);
+        SetActive(loadBtn.get(), false);
+        if (const SongData* row = CurrentRow()) GameManager::Instance()->PreloadLoadingScene(row->SongName());
+        SetActive(StartBtn.get(), true);
         ShowStartIcons();
     }
     OurGameAnalysis::Event("download_level_complete", taskName);
@@ -654,8 +608,8 @@ void MainPanel::DownloadFailed(const std::string& msg, const std::string& taskNa
         retired().push_back(it->second);  // the request may be the caller: released next frame
         tasks.erase(it);
         if (taskName == TaskName()) {
-            setActive(loadBtn.get(), true);
-            setActive(loadIcon.get(), true);
+            SetActive(loadBtn.get(), true);
+            SetActive(loadIcon.get(), true);
             if (engine::Text* text = loadText.get()) text->gameObject()->SetActive(false);
         }
     }
@@ -676,7 +630,7 @@ void MainPanel::Update() {
     retired().clear();
     UIManager* ui = UIManager::Instance();
     if (activeSelf(HandNode.get())) ui->HidePanel(UIManager::USERDATAPANEL, true);
-    if (!GameManager::Instance()->IsUnlockLeveling && activeSelf(UnlockNode.get())) setActive(UnlockNode.get(), false);
+    if (!GameManager::Instance()->IsUnlockLeveling && activeSelf(UnlockNode.get())) SetActive(UnlockNode.get(), false);
     if (Showing(loadBtn) && !checking_) {
         // One connectivity check at a time while the download button shows.
         checking_ = true;
@@ -711,10 +665,12 @@ bool MainPanel::isAchieve() {
            unlockedRows - 1 > PlayerLocalData::ModifUnlockLevelCount(0);
 }
 
+void MainPanel::ShowAchieveMark() {
+    if (AchieveBtn) SetActive(panel_parts::FindChild(AchieveBtn->transform(), "red"), isAchieve());
+}
+
 void MainPanel::showAchieveRed() {
-    if (AchieveBtn)
-        if (engine::Transform* red = panel_parts::FindChild(AchieveBtn->transform(), "red"))
-            red->gameObject()->SetActive(isAchieve());
+    ShowAchieveMark();
     if (!DialBtn) return;
     engine::Transform* red = panel_parts::FindChild(DialBtn->transform(), "red");
     if (!red) return;

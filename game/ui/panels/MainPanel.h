@@ -111,6 +111,8 @@ private:
     void ShowPlayableOrDownload(bool progressPause);
     void StepTo(int32_t position, bool stored);
     void CloseUnlockOffer();
+    /// The achievements button's reminder mark, shown while an achievement can be claimed.
+    void ShowAchieveMark();
     void UnlockedNow();
     void ShowHand();
     void SetGuideInteractable(bool on);

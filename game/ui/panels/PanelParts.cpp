@@ -1,10 +1,17 @@
 #include "game/ui/panels/PanelParts.h"
 
+#include <cstdio>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/data/PlayerLocalData.h"
 #include "game/gameplay/AudioManager.h"
+#include "game/gameplay/GameManager.h"
+#include "game/toolkit/sdk/AdController.h"
+#include "game/toolkit/tools/Loom.h"
+#include "game/ui/TipsEff.h"
 #include "game/ui/panels/CollectCoinsEff.h"
 
 namespace game::panel_parts {
@@ -27,6 +34,15 @@ void SetActive(engine::Component* part, bool active) {
     if (part) part->gameObject()->SetActive(active);
 }
 
+void SetActive(engine::GameObject* part, bool active) {
+    if (part) part->SetActive(active);
+}
+
+void SetText(engine::Component* carrier, const std::string& text) {
+    if (!carrier) return;
+    if (auto* label = carrier->GetComponent<engine::Text>()) label->set_text(text);
+}
+
 void OnClick(engine::Button* button, const engine::Object* owner, std::function<void()> action) {
     if (button) button->onClick.Connect(owner, std::move(action));
 }
@@ -44,6 +60,34 @@ void FlyIcons(engine::Transform* panel, engine::Transform* counter) {
     if (!panel || !icon) return;
     CollectCoinsEff::CollectCoin(panel, engine::Vector3::zero(), panel->InverseTransformPoint(icon->position()),
                                  icon->gameObject(), icon, nullptr);
+}
+
+void Toast(const std::string& text) { TipsEff::Instance()->ShowTipsPanel(text); }
+
+SongData* CurrentRow() {
+    const int32_t id = GameManager::Instance()->curLevelID;
+    if (id < 0 || id >= static_cast<int32_t>(PlayerLocalData::songDatas.size())) return nullptr;
+    return &PlayerLocalData::songDatas[static_cast<size_t>(id)];
+}
+
+std::string LevelLabel(int32_t position) {
+    char label[24];
+    std::snprintf(label, sizeof label, "Level%02d", position);
+    return label;
+}
+
+void RequestVideo(engine::Component* owner, const std::string& label, std::function<void()> granted,
+                  std::function<void()> refused) {
+    const engine::Ref<engine::Component> alive(owner);
+    AdController::RequestRewardAd(
+        [alive, granted = std::move(granted), refused = std::move(refused)](bool success, AdType) {
+            const std::function<void()>& answer = success ? granted : refused;
+            if (!answer) return;
+            Loom::QueueOnMainThread([alive, answer] {
+                if (alive.get()) answer();
+            });
+        },
+        label);
 }
 
 }  // namespace game::panel_parts

@@ -14,9 +14,6 @@
 #include "game/events/GameEvents.h"
 #include "game/gameplay/AudioManager.h"
 #include "game/gameplay/GameManager.h"
-#include "game/toolkit/sdk/AdController.h"
-#include "game/toolkit/tools/Loom.h"
-#include "game/ui/TipsEff.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/panels/PanelParts.h"
 
@@ -111,7 +108,7 @@ void RevivePanel::Granted() {
 void RevivePanel::onHeartBtnCiick() {
     panel_parts::PlaySound("tap");
     if (PlayerLocalData::ModifHeart(0) <= 0) {
-        TipsEff::Instance()->ShowTipsPanel("Lack of energys");
+        panel_parts::Toast("Lack of energys");
         return;
     }
     GameManager::Instance()->RevivedCount += 1;
@@ -122,7 +119,7 @@ void RevivePanel::onHeartBtnCiick() {
 void RevivePanel::onRestartBtnCiick() {
     const int32_t price = RevivePrice();
     if (PlayerLocalData::ModifDiamond(0) < price) {
-        TipsEff::Instance()->ShowTipsPanel("Lack of gem");
+        panel_parts::Toast("Lack of gem");
         return;
     }
     GameManager* manager = GameManager::Instance();
@@ -134,19 +131,12 @@ void RevivePanel::onRestartBtnCiick() {
 
 void RevivePanel::onWatchBtnCiick() {
     panel_parts::PlaySound("tap");
-    const engine::Ref<RevivePanel> self(this);
-    AdController::RequestRewardAd(
-        [self](bool success, AdType) {
-            if (!success) return;  // the offer stays open
-            Loom::QueueOnMainThread([self] {
-                RevivePanel* panel = self.get();
-                if (!panel) return;
-                PlayerLocalData::ModifWatchVideoCount(1);
-                GameManager::Instance()->RevivedCount += 1;
-                panel->Granted();
-            });
-        },
-        "video_get_revive_revivePanel");
+    // A video that did not play grants nothing: the offer stays open.
+    panel_parts::RequestVideo(this, "video_get_revive_revivePanel", [this] {
+        PlayerLocalData::ModifWatchVideoCount(1);
+        GameManager::Instance()->RevivedCount += 1;
+        Granted();
+    });
 }
 
 void RevivePanel::onCancelBtnCiick() {

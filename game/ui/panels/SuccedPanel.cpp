@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "engine/anim/Animator.h"
@@ -19,22 +18,15 @@
 #include "game/gameplay/GameManager.h"
 #include "game/toolkit/analytics/OurGameAnalysis.h"
 #include "game/toolkit/sdk/AdController.h"
-#include "game/toolkit/tools/Loom.h"
 #include "game/toolkit/tools/TimeUtil.h"
-#include "game/ui/TipsEff.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/panels/PanelParts.h"
 
 namespace game {
 namespace {
 
-void setText(engine::Text* text, const std::string& value) {
-    if (text) text->set_text(value);
-}
-
-void setActive(engine::GameObject* go, bool active) {
-    if (go) go->SetActive(active);
-}
+using panel_parts::SetActive;
+using panel_parts::SetText;
 
 void setLocalX(engine::Transform* t, float x) {
     if (!t) return;
@@ -43,14 +35,8 @@ void setLocalX(engine::Transform* t, float x) {
     t->set_localPosition(p);
 }
 
-SongData* currentSong() {
-    const int32_t id = GameManager::Instance()->curLevelID;
-    if (id < 0 || id >= static_cast<int32_t>(PlayerLocalData::songDatas.size())) return nullptr;
-    return &PlayerLocalData::songDatas[static_cast<size_t>(id)];
-}
-
 std::string currentSongName() {
-    if (SongData* song = currentSong()) return song->SongName();
+    if (SongData* song = panel_parts::CurrentRow()) return song->SongName();
     return {};
 }
 
@@ -63,12 +49,6 @@ int32_t SuccedPanel::CrownReward(int32_t crowns) {
     case 3: return 10;
     default: return 0;
     }
-}
-
-std::string SuccedPanel::LevelLabel(int32_t levelId) {
-    char label[24];
-    std::snprintf(label, sizeof label, "Level%02d", levelId);
-    return label;
 }
 
 void SuccedPanel::Awake() {
@@ -115,10 +95,10 @@ void SuccedPanel::Present() {
         if ((gm->curLevelID == 0 || gm->curLevelID == 1) &&
             PlayerLocalData::songDatas.size() > static_cast<size_t>(gm->curLevelID + 1))
             PlayerLocalData::songDatas[static_cast<size_t>(gm->curLevelID + 1)].SetIsUnlock(1);
-        OurGameAnalysis::Event("SucceedLevel", LevelLabel(gm->curLevelID));
+        OurGameAnalysis::Event("SucceedLevel", panel_parts::LevelLabel(gm->curLevelID));
     } else {
         panel_parts::PlaySound("fail");
-        OurGameAnalysis::Event("FailLevel", LevelLabel(gm->curLevelID));
+        OurGameAnalysis::Event("FailLevel", panel_parts::LevelLabel(gm->curLevelID));
     }
     const int32_t k = gm->crownCount;
     const int32_t d = gm->diaCount;
@@ -126,30 +106,30 @@ void SuccedPanel::Present() {
 
     CrownDrawNum = DiamondDrawNum = 0;
     for (engine::GameObject* button : {HomeBtn.get(), NextBtn.get(), ClaimBtn.get(), RetryBtn.get()})
-        setActive(button, false);
+        SetActive(button, false);
     SetButtonsUsable(true);
 
     const int32_t p = static_cast<int32_t>(std::floor(gm->gamePercent * 100.0f));
-    setText(percent.get(), std::to_string(p) + "%");
-    if (SongData* song = currentSong(); song && song->LevelScore() < p) {
+    SetText(percent.get(), std::to_string(p) + "%");
+    if (SongData* song = panel_parts::CurrentRow(); song && song->LevelScore() < p) {
         song->SetLevelScore(p);
-        setActive(tips ? tips->gameObject() : nullptr, true);
+        SetActive(tips ? tips->gameObject() : nullptr, true);
     } else {
-        setActive(tips ? tips->gameObject() : nullptr, false);
+        SetActive(tips ? tips->gameObject() : nullptr, false);
     }
     if (engine::Transform* bar = scrollbar.get()) {
         setLocalX(bar, -kBarWidth);
         setLocalX(bar, -std::abs(kBarWidth - gm->gamePercent * kBarWidth));
     }
 
-    setText(LevelName.get(), std::to_string(gm->curLevelID + 1) + "." + currentSongName());
-    setText(CrownCount.get(), "x" + std::to_string(k));
+    SetText(LevelName.get(), std::to_string(gm->curLevelID + 1) + "." + currentSongName());
+    SetText(CrownCount.get(), "x" + std::to_string(k));
     CrownDrawNum = CrownReward(k);
-    setText(CrownDraw.get(), "+" + std::to_string(CrownDrawNum));
-    setText(DiamondPercent.get(), std::to_string(d) + (gm->curLevelID == 0 ? "/3" : "/5"));
-    setText(DiamondCount.get(), "x" + std::to_string(d));
+    SetText(CrownDraw.get(), "+" + std::to_string(CrownDrawNum));
+    SetText(DiamondPercent.get(), std::to_string(d) + (gm->curLevelID == 0 ? "/3" : "/5"));
+    SetText(DiamondCount.get(), "x" + std::to_string(d));
     DiamondDrawNum = 2 * d;
-    setText(DiamondDraw.get(), "+" + std::to_string(DiamondDrawNum));
+    SetText(DiamondDraw.get(), "+" + std::to_string(DiamondDrawNum));
     if (engine::Animator* animator = crowns.get()) animator->Play(won_ ? "crown" + std::to_string(k) : "crown0");
 
     // The reward rows slide in one after the other, then the choices appear.
@@ -165,7 +145,7 @@ void SuccedPanel::Present() {
         if (SuccedPanel* panel = self.get()) panel->ShowChoices();
     });
 
-    setActive(CloseBtn.get(), false);
+    SetActive(CloseBtn.get(), false);
     CancelInvoke(&SuccedPanel::ShowCloseBtn);
     Invoke(&SuccedPanel::ShowCloseBtn, 3.0f);
 }
@@ -174,19 +154,19 @@ void SuccedPanel::ShowChoices() {
     GameManager* gm = GameManager::Instance();
     const int32_t p = static_cast<int32_t>(std::floor(gm->gamePercent * 100.0f));
     if (p < 100) {
-        setActive(NextBtn.get(), false);
-        setActive(RetryBtn.get(), true);
+        SetActive(NextBtn.get(), false);
+        SetActive(RetryBtn.get(), true);
     } else {
         const bool lastLevel = gm->curLevelID == static_cast<int32_t>(GameConfig::LevelNames.size()) - 1;
         if (!lastLevel) {
-            setActive(NextBtn.get(), true);
-            setActive(HomeBtn.get(), false);
+            SetActive(NextBtn.get(), true);
+            SetActive(HomeBtn.get(), false);
         }
     }
-    setActive(ClaimBtn.get(), true);
+    SetActive(ClaimBtn.get(), true);
 }
 
-void SuccedPanel::ShowCloseBtn() { setActive(CloseBtn.get(), true); }
+void SuccedPanel::ShowCloseBtn() { SetActive(CloseBtn.get(), true); }
 
 void SuccedPanel::SetButtonsUsable(bool usable) {
     for (engine::GameObject* go : {HomeBtn.get(), NextBtn.get(), ClaimBtn.get(), RetryBtn.get()})
@@ -243,12 +223,12 @@ void SuccedPanel::onRestartBtnClick() {
     const int64_t now = TimeUtil::GetCurrentTime();
     if (now < PlayerLocalData::ModifInfinitePowerTime(0) || PlayerLocalData::IsRemoveAd()) {
         gm->IsRestart = true;
-        OurGameAnalysis::Event("StartLevel", LevelLabel(gm->curLevelID));
+        OurGameAnalysis::Event("StartLevel", panel_parts::LevelLabel(gm->curLevelID));
     } else if (PlayerLocalData::ModifPower(0) <= 0) {
-        TipsEff::Instance()->ShowTipsPanel("Lack of cube");
+        panel_parts::Toast("Lack of cube");
         gm->IsRestart = false;
     } else {
-        OurGameAnalysis::Event("StartLevel", LevelLabel(gm->curLevelID));
+        OurGameAnalysis::Event("StartLevel", panel_parts::LevelLabel(gm->curLevelID));
         PlayerLocalData::ModifPower(-1);
         PlayerLocalData::ModifReducePowerTime(now);
         gm->IsRestart = true;
@@ -265,29 +245,22 @@ void SuccedPanel::onHomeBtnClick() {
 }
 
 void SuccedPanel::onClaimBtnClick() {
-    const engine::Ref<SuccedPanel> self(this);
-    AdController::RequestRewardAd(
-        [self](bool success, AdType) {
-            if (!success) return;  // nothing granted; the panel stays as it was
-            Loom::QueueOnMainThread([self] {
-                SuccedPanel* panel = self.get();
-                if (!panel) return;
-                GameManager::Instance()->OpenGuide = false;
-                panel_parts::PlaySound("reward");
-                PlayerLocalData::ModifWatchVideoCount(1);
-                panel_parts::FlyIcons(panel->transform(), panel->diamond.get());
-                panel->Invoke(&SuccedPanel::CollectCoin3, 1.2f);
-                panel->MoveOn();
-            });
-        },
-        "video_get_triple_succeedPanel");
+    // Nothing is granted for a video that did not play; the panel stays as it was.
+    panel_parts::RequestVideo(this, "video_get_triple_succeedPanel", [this] {
+        GameManager::Instance()->OpenGuide = false;
+        panel_parts::PlaySound("reward");
+        PlayerLocalData::ModifWatchVideoCount(1);
+        panel_parts::FlyIcons(transform(), diamond.get());
+        Invoke(&SuccedPanel::CollectCoin3, 1.2f);
+        MoveOn();
+    });
 }
 
 void SuccedPanel::hidePanel() {
     setLocalX(scrollbar.get(), -kBarWidth);
     setLocalX(Draw1.get(), kRowsOut);
     setLocalX(Draw2.get(), kRowsOut);
-    for (engine::GameObject* button : {HomeBtn.get(), NextBtn.get(), ClaimBtn.get()}) setActive(button, false);
+    for (engine::GameObject* button : {HomeBtn.get(), NextBtn.get(), ClaimBtn.get()}) SetActive(button, false);
     UIManager::Instance()->HidePanel(UIManager::USERDATAPANEL, true);
 }
 

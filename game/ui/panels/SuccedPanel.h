@@ -46,8 +46,6 @@ public:
 
     /// Diamonds a run earns for `crowns` crowns (0, 3, 6, 10; 0 above three).
     static int32_t CrownReward(int32_t crowns);
-    /// The analytics label of a level position: "Level" + at least two digits.
-    static std::string LevelLabel(int32_t levelId);
 
     void Awake() override;
     void OnDestroy() override;

@@ -16,14 +16,8 @@
 namespace game {
 namespace {
 
-void setText(engine::Transform* carrier, const std::string& text) {
-    if (!carrier) return;
-    if (auto* label = carrier->GetComponent<engine::Text>()) label->set_text(text);
-}
-
-void setActive(engine::GameObject* go, bool active) {
-    if (go) go->SetActive(active);
-}
+using panel_parts::SetActive;
+using panel_parts::SetText;
 
 }  // namespace
 
@@ -61,16 +55,16 @@ void UserDataPanel::RefreshUI() {
     powerNum = PlayerLocalData::ModifPower(0);
     if (powerNum < kMaxPower) {
         ReducePowerTime = PlayerLocalData::ModifReducePowerTime(0) + kRefillMs;
-        setActive(infinite.get(), false);
+        SetActive(infinite.get(), false);
         ShowCountdown(ReducePowerTime - now);
         StartRefillTicker();
     } else {
-        setActive(infinite.get(), false);
+        SetActive(infinite.get(), false);
         HideCountdownBox();
         StopTickers();
     }
     if (now < InfinitePowerTime && powerNum <= kMaxPower - 1) {
-        setActive(infinite.get(), true);
+        SetActive(infinite.get(), true);
         ShowCountdown(InfinitePowerTime - now);
         StartInfiniteTicker();
     }
@@ -111,7 +105,7 @@ void UserDataPanel::InfiniteDownTime() {
         return;
     }
     HideCountdownBox();
-    setActive(infinite.get(), false);
+    SetActive(infinite.get(), false);
     DownTimeing = false;
 }
 
@@ -124,7 +118,7 @@ void UserDataPanel::OnRecordSaved() {
     const int64_t now = TimeUtil::GetCurrentTime();
     if (!PlayerLocalData::IsRemoveAd()) {
         ReducePowerTime = PlayerLocalData::ModifReducePowerTime(0) + kRefillMs;
-        setActive(infinite.get(), false);
+        SetActive(infinite.get(), false);
         if (powerNum < kMaxPower) {
             ShowCountdown(ReducePowerTime - now);
             StartRefillTicker();
@@ -133,7 +127,7 @@ void UserDataPanel::OnRecordSaved() {
             StopTickers();
         }
         if (now < InfinitePowerTime) {
-            setActive(infinite.get(), true);
+            SetActive(infinite.get(), true);
             ShowCountdown(InfinitePowerTime - now);
             StartInfiniteTicker();
         }
@@ -141,9 +135,9 @@ void UserDataPanel::OnRecordSaved() {
         ShowRemoveAd();
     }
     if (powerNum >= kMaxPower && !(now < InfinitePowerTime)) {
-        setActive(infinite.get(), false);
+        SetActive(infinite.get(), false);
         HideCountdownBox();
-        setText(timeText.get(), "");
+        SetText(timeText.get(), "");
         StopTickers();
     }
 }
@@ -158,13 +152,13 @@ void UserDataPanel::onPowerBtnCiick() {
 }
 
 void UserDataPanel::WritePowerText() {
-    setText(power.get(), std::to_string(powerNum) + "/" + std::to_string(kMaxPower));
+    SetText(power.get(), std::to_string(powerNum) + "/" + std::to_string(kMaxPower));
 }
 
 void UserDataPanel::ShowCountdown(int64_t remainingMs) {
     if (engine::Transform* t = timeText.get()) {
         if (engine::Transform* box = t->parent()) box->gameObject()->SetActive(true);
-        setText(t, TimeUtil::FormatLongToTimeStr(remainingMs));
+        SetText(t, TimeUtil::FormatLongToTimeStr(remainingMs));
     }
 }
 
@@ -194,9 +188,9 @@ void UserDataPanel::StopTickers() {
 }
 
 void UserDataPanel::ShowRemoveAd() {
-    setActive(removeAd.get(), true);
+    SetActive(removeAd.get(), true);
     if (engine::Transform* p = power.get()) p->gameObject()->SetActive(false);
-    setActive(infinite.get(), false);
+    SetActive(infinite.get(), false);
     HideCountdownBox();
     StopTickers();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "PanelsTest.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -31,48 +32,18 @@ namespace {
 
 using game::PlayerLocalData;
 
-/// The text on screen in the toast, or "" when none shows.
-std::string Toast() {
-    engine::GameObject* tips = game::TipsEff::Instance()->Tips.get();
-    if (!tips || !tips->activeSelf() || tips->transform()->childCount() == 0) return {};
-    auto* text = tips->transform()->GetChild(0)->GetComponent<engine::Text>();
-    return text ? text->text() : std::string();
-}
-
 // 2026-01-01 12:00:00 UTC, 20:00 at UTC+8: the day ends four hours later.
 constexpr int64_t kStart = 1767268800000;
 constexpr int64_t kMinute = 60000;
 
-class CurrencyPanelsTest : public testing_support::EngineTest {
+class CurrencyPanelsTest : public panels_test::PanelsTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        engine::Application::SetPlaying(true);
-        game::Loom::initialized = false;
-        ASSERT_TRUE(engine::PlayerPrefs::Open(dir.str()).ok);
-        PlayerLocalData::ResetForTests();
+        PanelsTest::SetUp();
         PlayerLocalData::ModifPower(10 - PlayerLocalData::ModifPower(0));
-        game::EventManager<game::DataEvent>::SetListeners({});
         // The device clock runs with game time from kStart, plus any jump a test makes.
-        game::TimeUtil::SetClockForTests(
-            [this] { return kStart + jump + static_cast<int64_t>(engine::Time::time() * 1000.0); });
+        SetClock([this] { return kStart + jump + static_cast<int64_t>(engine::Time::time() * 1000.0); });
     }
-    void TearDown() override {
-        game::TimeUtil::SetClockForTests(nullptr);
-        game::AdController::SetRewardedVideoSource(nullptr);
-        game::EventManager<game::DataEvent>::SetListeners({});
-        EngineTest::TearDown();
-        PlayerLocalData::ResetForTests();
-        engine::PlayerPrefs::Close();
-        game::Loom::initialized = false;
-    }
-
-    static engine::Text* Label(const std::string& name, engine::Transform* parent) {
-        auto* go = engine::GameObject::Create(name, parent);
-        go->AddComponent<engine::RectTransform>();
-        return go->AddComponent<engine::Text>();
-    }
-
     /// An energy bar as its template lays it out: "power" text, a countdown box with its text, the
     /// unlimited mark and the removed-ads mark. Made inactive, wired, then shown.
     game::UserDataPanel* MakeBar() {
@@ -91,22 +62,9 @@ protected:
     static std::string Text(const engine::Ref<engine::Transform>& t) { return t->GetComponent<engine::Text>()->text(); }
     static bool BoxShown(game::UserDataPanel* bar) { return bar->timeText->parent()->gameObject()->activeSelf(); }
 
-    /// A counter as the shops lay it out: an "icon" and a count text as child 1.
-    static engine::Transform* Counter(const std::string& name, engine::Transform* panel) {
-        auto* go = engine::GameObject::Create(name, panel);
-        auto* icon = engine::GameObject::Create("icon", go->transform());
-        icon->transform()->set_localPosition({100, 500, 0});
-        Label("count", go->transform());
-        return go->transform();
-    }
-    static std::string Count(engine::Transform* counter) {
-        return counter->GetChild(1)->GetComponent<engine::Text>()->text();
-    }
-
     /// Game seconds in quarter-second frames (a frame is capped at a third of a second).
     static void Seconds(int s) { Frames(s * 4, 0.25f); }
 
-    testing_support::TempDir dir;
     int64_t jump = 0;
 };
 
@@ -213,14 +171,7 @@ TEST_F(CurrencyPanelsTest, ExchangesCostTheirPriceAndCreditAfterTheIconsFly) {
 }
 
 TEST_F(CurrencyPanelsTest, FiveVideosADayUntilMidnightAtUtcPlus8) {
-    int videos = 0;
-    bool watched = true;
-    game::AdController::SetRewardedVideoSource([&](std::function<void(bool)> done) {
-        ++videos;
-        done(watched);
-    });
-    auto* root = engine::GameObject::Create("Root");
-    root->AddComponent<game::AdController>()->Init();
+    WatchVideos();
 
     auto* go = engine::GameObject::Create("DiamondPanel");
     go->SetActive(false);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PanelsTest.h"
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
@@ -33,22 +34,15 @@ using game::UIManager;
 constexpr int64_t kNow = 1767268800000;
 constexpr int64_t kDay = 24LL * 3600 * 1000;
 
-class LoadingTest : public testing_support::EngineTest {
+class LoadingTest : public panels_test::PanelsTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        engine::Application::SetPlaying(true);
+        PanelsTest::SetUp();
         engine::Application::SetPersistentDataPath(dir.str());
-        game::Loom::initialized = false;
         game::GameSettings settings;
         settings.contentBaseUrl = "http://127.0.0.1:1";  // nothing listens: every fetch fails at once
         game::GameConfig::Configure(settings);
-        ASSERT_TRUE(engine::PlayerPrefs::Open(dir.str()).ok);
-        PlayerLocalData::ResetForTests();
-        PlayerLocalData::PullData();
-        game::EventManager<game::DataEvent>::SetListeners({});
-        game::TimeUtil::SetClockForTests([] { return kNow; });
-        logId = engine::Debug::AddListener([this](bool, std::string_view line) { log.emplace_back(line); });
+        SetClock([] { return kNow; });
         // Plain stand-ins for the panels the hand-over may show, under the manager.
         for (UIManager::UIType type : {UIManager::NORICEPANEL, UIManager::MAINPANEL, UIManager::SIGNPANEL}) {
             auto* go = engine::GameObject::Create("Panel" + std::to_string(type), UIManager::Instance()->transform());
@@ -57,15 +51,9 @@ protected:
         }
     }
     void TearDown() override {
-        engine::Debug::RemoveListener(logId);
-        game::TimeUtil::SetClockForTests(nullptr);
-        game::EventManager<game::DataEvent>::SetListeners({});
-        EngineTest::TearDown();
-        PlayerLocalData::ResetForTests();
-        engine::PlayerPrefs::Close();
+        PanelsTest::TearDown();
         game::GameConfig::Configure(game::GameSettings{});
         engine::Application::SetPersistentDataPath("");
-        game::Loom::initialized = false;
     }
 
     game::Loading* Start() {
@@ -74,15 +62,6 @@ protected:
         return loading;
     }
     static bool Shown(UIManager::UIType type) { return UIManager::Instance()->IsActive(type); }
-    bool Logged(const std::string& text) const {
-        for (const std::string& line : log)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-    testing_support::TempDir dir;
-    int logId = 0;
-    std::vector<std::string> log;
 };
 
 TEST_F(LoadingTest, AFirstStartOfflineWaitsForTheNoticeThenHandsOverSevenSecondsLater) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "PanelsTest.h"
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
@@ -46,13 +47,6 @@ using game::UIManager;
 
 constexpr int64_t kNow = 1767268800000;
 
-std::string Toast() {
-    engine::GameObject* tips = game::TipsEff::Instance()->Tips.get();
-    if (!tips || !tips->activeSelf() || tips->transform()->childCount() == 0) return {};
-    auto* text = tips->transform()->GetChild(0)->GetComponent<engine::Text>();
-    return text ? text->text() : std::string();
-}
-
 /// The built-in levels as a scene source: each builds one empty object.
 class BuiltIn : public engine::SceneSource {
 public:
@@ -66,53 +60,26 @@ public:
     std::vector<std::string> built;
 };
 
-class MainPanelTest : public testing_support::EngineTest {
+class MainPanelTest : public panels_test::PanelsTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        engine::Application::SetPlaying(true);
+        PanelsTest::SetUp();
         engine::Application::SetPersistentDataPath(dir.str());
-        game::Loom::initialized = false;
-        ASSERT_TRUE(engine::PlayerPrefs::Open(dir.str()).ok);
-        PlayerLocalData::ResetForTests();
-        PlayerLocalData::PullData();
         PlayerLocalData::ModifPower(10 - PlayerLocalData::ModifPower(0));
         PlayerLocalData::ModifIsProtocol(true);  // not a first install unless a test says so
-        game::EventManager<game::DataEvent>::SetListeners({});
-        game::TimeUtil::SetClockForTests([] { return kNow; });
+        SetClock([] { return kNow; });
         source = std::make_shared<BuiltIn>();
         engine::SceneManager::SetSceneSource(source);
-        logId = engine::Debug::AddListener([this](bool, std::string_view line) { log.emplace_back(line); });
-        engine::GameObject::Create("Root")->AddComponent<game::AdController>()->Init();
-        game::AdController::SetRewardedVideoSource([this](std::function<void(bool)> done) { done(watched); });
+        WatchVideos();
         game::NetworkTool::INTERNET_CONNECTION = true;
     }
     void TearDown() override {
-        engine::Debug::RemoveListener(logId);
-        game::AdController::SetRewardedVideoSource(nullptr);
-        game::TimeUtil::SetClockForTests(nullptr);
         game::DownloadManager::TaskMap().clear();
-        game::EventManager<game::DataEvent>::SetListeners({});
         engine::SceneManager::SetSceneSource(nullptr);
-        EngineTest::TearDown();
-        PlayerLocalData::ResetForTests();
-        engine::PlayerPrefs::Close();
+        PanelsTest::TearDown();
         engine::Application::SetPersistentDataPath("");
-        game::Loom::initialized = false;
         game::NetworkTool::INTERNET_CONNECTION = true;
         GameManager::Instance()->UnlockLevels.clear();
-    }
-
-    static engine::GameObject* Part(const std::string& name, engine::Transform* parent) {
-        auto* go = engine::GameObject::Create(name, parent);
-        go->AddComponent<engine::RectTransform>();
-        return go;
-    }
-    static engine::Text* Label(const std::string& name, engine::Transform* parent) {
-        return Part(name, parent)->AddComponent<engine::Text>();
-    }
-    static engine::Button* ButtonAt(const std::string& name, engine::Transform* parent) {
-        return Part(name, parent)->AddComponent<engine::Button>();
     }
 
     /// The home screen as its template lays it out, shown at position `level`.
@@ -164,17 +131,7 @@ protected:
     static bool LockShown(game::MainPanel* p) {
         return p->StartBtn->transform()->GetChild(1)->gameObject()->activeSelf();
     }
-    bool Logged(const std::string& text) const {
-        for (const std::string& line : log)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-    testing_support::TempDir dir;
     std::shared_ptr<BuiltIn> source;
-    int logId = 0;
-    std::vector<std::string> log;
-    bool watched = true;
 };
 
 TEST_F(MainPanelTest, SteppingThroughLevelsShowsEachOneAndPreloadsThePlayableOnes) {
@@ -272,6 +229,8 @@ TEST_F(MainPanelTest, DiamondUnlocksAreStoredAndVideoUnlocksLastForTheProcess) {
 
 TEST_F(MainPanelTest, StartingSpendsOneEnergyUnlessUnlimitedAndShowsTheHand) {
     PlayerLocalData::ModifPower(1 - PlayerLocalData::ModifPower(0));
+    // Energy was spent just now: an energy bar shown on the way has nothing to catch up.
+    PlayerLocalData::ResetReducePowerTime(game::TimeUtil::GetCurrentTime());
     auto* p = Make(0);
     p->onStartBtnCiick();
     EXPECT_EQ(PlayerLocalData::ModifPower(0), 0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "PanelsTest.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
@@ -34,75 +35,22 @@ namespace {
 
 using game::GameManager;
 
-/// The text on screen in the toast, or "" when none shows.
-std::string Toast() {
-    engine::GameObject* tips = game::TipsEff::Instance()->Tips.get();
-    if (!tips || !tips->activeSelf() || tips->transform()->childCount() == 0) return {};
-    auto* text = tips->transform()->GetChild(0)->GetComponent<engine::Text>();
-    return text ? text->text() : std::string();
-}
 using game::PlayerLocalData;
 using game::UIManager;
 
-class RunEndPanelsTest : public testing_support::EngineTest {
+class RunEndPanelsTest : public panels_test::PanelsTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        engine::Application::SetPlaying(true);
-        game::Loom::initialized = false;
-        ASSERT_TRUE(engine::PlayerPrefs::Open(dir.str()).ok);
-        PlayerLocalData::ResetForTests();
-        PlayerLocalData::PullData();
-        game::EventManager<game::DataEvent>::SetListeners({});
-        game::TimeUtil::SetClockForTests([] { return int64_t{1767268800000}; });
-        logId = engine::Debug::AddListener([this](bool, std::string_view line) { log.emplace_back(line); });
-        auto* root = engine::GameObject::Create("Root");
-        root->AddComponent<game::AdController>()->Init();
-        game::AdController::SetRewardedVideoSource([this](std::function<void(bool)> done) {
-            ++videos;
-            done(watched);
-        });
-    }
-    void TearDown() override {
-        engine::Debug::RemoveListener(logId);
-        game::AdController::SetRewardedVideoSource(nullptr);
-        game::TimeUtil::SetClockForTests(nullptr);
-        game::EventManager<game::DataEvent>::SetListeners({});
-        EngineTest::TearDown();
-        PlayerLocalData::ResetForTests();
-        engine::PlayerPrefs::Close();
-        game::Loom::initialized = false;
+        PanelsTest::SetUp();
+        SetClock([] { return int64_t{1767268800000}; });
+        WatchVideos();
     }
 
-    static engine::Text* Label(const std::string& name, engine::Transform* parent) {
-        auto* go = engine::GameObject::Create(name, parent);
-        go->AddComponent<engine::RectTransform>();
-        return go->AddComponent<engine::Text>();
-    }
-    static engine::Button* ButtonAt(const std::string& name, engine::Transform* parent) {
-        auto* go = engine::GameObject::Create(name, parent);
-        go->AddComponent<engine::RectTransform>();
-        return go->AddComponent<engine::Button>();
-    }
-    static engine::Transform* Counter(const std::string& name, engine::Transform* panel) {
-        auto* go = engine::GameObject::Create(name, panel);
-        engine::GameObject::Create("icon", go->transform());
-        Label("count", go->transform());
-        return go->transform();
-    }
-    static std::string Count(const engine::Ref<engine::Transform>& counter) {
-        return counter->GetChild(1)->GetComponent<engine::Text>()->text();
-    }
     /// Pretends a panel of `type` is on screen (as a shop covering the offer would be).
     static engine::GameObject* Cover(UIManager::UIType type) {
         auto* go = engine::GameObject::Create("Cover");
         UIManager::Instance()->panelDict[type] = go->AddComponent<game::UIBase>();
         return go;
-    }
-    bool Logged(const std::string& text) const {
-        for (const std::string& line : log)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
     }
 
     game::RevivePanel* MakeRevive() {
@@ -162,12 +110,6 @@ protected:
         gm->crownCount = crowns;
         gm->diaCount = diamonds;
     }
-
-    testing_support::TempDir dir;
-    int logId = 0;
-    std::vector<std::string> log;
-    int videos = 0;
-    bool watched = true;
 };
 
 TEST_F(RunEndPanelsTest, TheOfferCountsDownFiveSecondsAndStaysOpen) {
@@ -351,6 +293,8 @@ TEST_F(RunEndPanelsTest, ARetrySpendsOneEnergyOrNoneWithUnlimitedEnergy) {
     GameManager* gm = GameManager::Instance();
     auto* panel = MakeSucced();
     PlayerLocalData::ModifPower(3 - PlayerLocalData::ModifPower(0));
+    // Energy was spent just now: an energy bar shown on the way has nothing to catch up.
+    PlayerLocalData::ResetReducePowerTime(game::TimeUtil::GetCurrentTime());
     Run(1, 0.5f, 0, 1);
     panel->OnShow(false);
     panel->onRestartBtnClick();
