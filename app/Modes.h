@@ -2,8 +2,11 @@
 // The executable's modes; each returns the process exit status.
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "game/gameplay/ScriptPlayer.h"
 
 namespace app {
 
@@ -27,11 +30,12 @@ struct Options {
     std::string scene;
     bool autoPlay = false;
     std::vector<float> taps;
-    /// Stop after this many seconds of game time (0: at the first frame); none: at the run's end.
+    /// Stop after this many seconds of the run's clock (0: at the run's first frame); none: at the
+    /// run's end.
     std::optional<float> maxSeconds;
     /// A scripted player's steps: the game from its start-up screen through its panels.
     std::string script;
-    // Windowed: stop after this many frames (0: run until quit) and write the last one as a picture.
+    // Stop after this many frames (0: no limit); windowed, write the last one as a picture.
     long long frames = 0;
     std::string screenshot;
     bool reportFrameTimes = false;
@@ -52,8 +56,22 @@ void StartGame();
 int RunPrintRecord(const Options& options);
 /// Downloads `fetchUrl` to `fetchOut`, resuming from its ".temp" partial file.
 int RunFetchCommand(const Options& options);
-/// Plays a level without a window (the headless demo); the UI kit's showcase scene instead runs
-/// its frames (RunUiKitHeadless).
+/// Game seconds a level's run may take beyond --max-seconds before its steps give up; ten times
+/// this bounds a whole run (the longest level lasts 150 s).
+constexpr float kRunOverrunSeconds = 60.0f;
+/// True when the options ask for a level (--scene other than the showcase, --auto, --taps,
+/// --max-seconds): the game then goes from its start-up screen to that level's run by itself.
+bool PlaysALevel(const Options& options);
+/// The scripted player's steps for the level options: to the level's start hand through the start-up
+/// screen and the home screen (the level opened for the session when --scene names it), then, headless
+/// or with --auto, --taps or --max-seconds, the tap on the hand, the steering, a progress line each
+/// second and the result (headless), up to the run's end or --max-seconds.
+std::string LevelScriptText(const Options& options, bool headless);
+/// Runs those steps from the start-up screen on `frame`'s frames: kExitOk when they passed or the
+/// frames stopped first, kExitLevel when a step failed (printed to `out`).
+int RunLevelSteps(const Options& options, bool headless, std::ostream& out, game::ScriptFrame frame);
+/// Plays without a window: the steps of --script, or of the level options (RunLevelSteps); the UI
+/// kit's showcase scene instead runs its frames (RunUiKitHeadless).
 int RunHeadless(const Options& options);
 /// Loads the showcase scene ("UiKit") and runs --max-seconds of headless frames (at least one).
 int RunUiKitHeadless(const Options& options);

@@ -23,11 +23,12 @@ Environment:
   SDL_VIDEODRIVER    offscreen: draw without a display even when one exists.
 
 Exit status:
-  0  the mode did its work (a headless run that ends in a win, a death or at --max-seconds included)
+  0  the mode did its work (a run that ends in a win, a death, at --max-seconds or --frames included)
   1  it could not: no window or GL context on the display, the screenshot not written, the record
      not stored (--print-record), the download not completed (--fetch)
   2  the command line was refused (unknown option, a missing or contradicting value)
-  3  the level cannot be played: its scene does not load, has no line, or a headless run never ends)";
+  3  the level cannot be played: the way to its start failed (locked, no energy, not downloaded), its
+     scene does not load, or its run never ends)";
 
 }  // namespace
 
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
         "Cadenzo: a line-runner rhythm game.\n"
         "Without a mode option it plays the game: in a window when DISPLAY or WAYLAND_DISPLAY names a\n"
         "display (exit status 1 if no window opens there), otherwise the level plays itself headless.\n"
+        "Every run starts at the start-up screen and goes through the game's own panels; the level\n"
+        "options (--scene, --auto, --taps, --max-seconds) take it from there to a level's run as a\n"
+        "player would (the terms notice accepted, the tutorial's pages turned, the level picked).\n"
         "--frames, --screenshot and --frame-times without a display draw on SDL's offscreen driver."};
     cli.footer(kFooter);
     app::Options opt;
@@ -71,17 +75,22 @@ int main(int argc, char** argv) {
     fetch->needs("--out");
     auto* headless =
         cli.add_flag("--headless", opt.headless, "Play without a window or sound device, as fast as possible");
-    cli.add_option("--scene", opt.scene,
-                   "The level to play on its own (its scene name). Without it, a window starts the whole game at its "
-                   "start-up screen; --headless, --auto and --taps play Minuet");
+    auto* scene = cli.add_option("--scene", opt.scene,
+                                 "The level to play (its scene name): the game goes from its start-up screen to "
+                                 "that level's start, the level opened for this session if the record has it "
+                                 "locked. Without it a window plays the whole game, and --headless, --auto and "
+                                 "--taps play the level the home screen shows. UiKit: the UI kit's showcase");
     auto* autoPlay = cli.add_flag("--auto", opt.autoPlay, "Let the level's turn triggers steer the line");
-    cli.add_option("--taps", opt.taps, "Run-clock seconds of scripted taps, comma separated")
-        ->delimiter(',')
-        ->excludes(autoPlay);
+    auto* taps = cli.add_option("--taps", opt.taps, "Run-clock seconds of scripted taps, comma separated")
+                     ->delimiter(',')
+                     ->excludes(autoPlay);
     cli.add_option("--script", opt.script,
                    "Headless: play the game from its start-up screen by the steps of this file (click, tap, "
                    "wait, wait-until, expect, ...: docs/scripts.md); a failed step exits with 1")
         ->needs(headless)
+        ->excludes(scene)
+        ->excludes(autoPlay)
+        ->excludes(taps)
         ->check(CLI::ExistingFile);
     float tapShiftMs = 0.0f;
     cli.add_option("--tap-shift", tapShiftMs,
@@ -89,19 +98,19 @@ int main(int argc, char** argv) {
                    "early")
         ->needs("--taps");
     cli.add_option("--max-seconds", opt.maxSeconds,
-                   "Stop the run and the program after this many seconds of the run's clock, 0 at its first frame "
-                   "(default: at the "
-                   "run's end)");
-    cli.add_option("--frames", opt.frames, "Windowed: draw this many frames, then exit (default: run until quit)")
-        ->excludes(headless);
+                   "Play a level and stop the run and the program after this many seconds of the run's clock, 0 "
+                   "at its first frame (default: at the run's end; a window then plays on)");
+    cli.add_option("--frames", opt.frames,
+                   "Run this many frames from the start, then exit (default: no limit); headless, frames are "
+                   "1/60 s of game time");
     cli.add_option("--screenshot", opt.screenshot,
-                   "Windowed: write the last of the --frames frames (needs --frames N > 0) to this file, PNG or "
+                   "Windowed: write the last frame drawn (at --frames N or --max-seconds S) to this file, PNG or "
                    "JPEG by its extension (.png, .jpg, .jpeg)")
         ->excludes(headless);
     cli.add_flag("--frame-times", opt.reportFrameTimes,
                  "Windowed: run unpaced and print the median, 99th percentile and longest frame time at the end; "
-                 "the first 30 frames (loading, warm-up) are left out, so --frames must be above 30 (and is "
-                 "needed without a display)")
+                 "the first 30 frames (loading, warm-up) are left out, so --frames must be above 30 (without a "
+                 "display --frames or --max-seconds must end the run)")
         ->excludes(headless);
 
     try {

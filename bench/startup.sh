@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Times the headless start-up: `cadenzo --headless --max-seconds 0` (start, load the level, stop at
-# its first frame) run N times after one warm-up run, and prints the median, the fastest and the
-# slowest wall time. Given a second binary (another build, say the one before a change), the two
+# Times the headless start-up: `cadenzo --headless --frames 1` (start, load the record and the
+# start-up screen, run its first frame) run N times after one warm-up run, and prints the median, the
+# fastest and the slowest wall time. STARTUP_ARGS replaces the mode's options: for instance
+# STARTUP_ARGS="--headless --max-seconds 0" times the way on to a level's first frame (the start-up
+# screen's checks, the home screen, the level's load, the start hand). Given a second binary (another build, say the one before a change), the two
 # take turns run by run, so both see the same machine, and the ratio of the medians is printed.
 # With hyperfine installed it is used instead (its own statistics and comparison).
 #   bench/startup.sh [BINARY] [RUNS] [OTHER_BINARY]    default build/cadenzo, 50 runs
@@ -12,7 +14,8 @@ runs=${2:-50}
 other=${3:-}
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-args=(--headless --max-seconds 0 --quiet --data-dir "$data")
+read -r -a mode <<< "${STARTUP_ARGS:---headless --frames 1}"
+args=("${mode[@]}" --quiet --data-dir "$data")
 binaries=("$binary")
 [[ -n "$other" ]] && binaries+=("$other")
 
@@ -41,11 +44,11 @@ for ((i = 0; i < runs; ++i)); do
 done
 medians=()
 for k in "${!binaries[@]}"; do
-  line=$(printf '%s\n' ${times[$k]} | sort -n | awk -v bin="${binaries[$k]}" '
+  line=$(printf '%s\n' ${times[$k]} | sort -n | awk -v bin="${binaries[$k]}" -v mode="${mode[*]}" '
     { t[NR] = $1 }
     END {
       m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
-      printf "%.3f %s --headless --max-seconds 0: median %.2f ms, min %.2f ms, max %.2f ms (%d runs)\n", m, bin, m, t[1], t[NR], NR
+      printf "%.3f %s %s: median %.2f ms, min %.2f ms, max %.2f ms (%d runs)\n", m, bin, mode, m, t[1], t[NR], NR
     }')
   medians+=("${line%% *}")
   echo "${line#* }"

@@ -20,6 +20,13 @@
 //   taps 3.2,4.8,7                          taps for the line at these run-clock seconds
 //   result                                  prints "result: win|dead|running percent=.. diamonds=.. crowns=..
 //   checkpoints=.."
+//   start-level [NAME] [opened]             from wherever the game is to the tap-to-begin hand of the level
+//                                           NAME (default: the one the home screen shows), as a player gets
+//                                           there; "opened": a locked level is opened for this session
+//   report on|off                           a progress line each second of a run
+//   wait-until clock SECONDS [within S]     the run's clock has reached SECONDS (or the run has ended)
+//
+// A panel or path to wait for or expect may be a list of alternatives: "REVIVEPANEL|SUCCEDPANEL".
 //
 // Each step is printed as it runs ("> click ..."); the first failed one prints "<file>:<line>: <why>"
 // and ends the run.
@@ -47,20 +54,32 @@ struct Script {
 /// Parses a script; false with "<name>:<line>: <problem>" for an unknown verb or wrong arguments.
 bool ParseScript(std::string_view text, const std::string& name, Script* out, std::string* error);
 
-/// RunScriptFile's answer for a file it cannot read or parse (printed to `out`).
+/// What running a script answers: every step passed, one failed (printed to `out`), the file could
+/// not be read or parsed (or the start-up screen not loaded), or the frame function stopped the run
+/// before the script's end (a window closed, a frame budget spent).
+inline constexpr int kScriptPassed = 0;
+inline constexpr int kScriptFailed = 1;
 inline constexpr int kScriptRefused = 2;
+inline constexpr int kScriptStopped = 3;
+
+/// Runs one frame of the game; false when no more frames can run (the script then stops).
+using ScriptFrame = std::function<bool()>;
 
 /// The scene the game starts in: the start-up screen.
 inline constexpr const char* kFirstScene = "Loading";
 
-/// Reads and parses the script at `path`, loads the start-up screen and runs the steps: 0 when all
-/// passed, 1 when one failed, kScriptRefused for a file that cannot be read or parsed or a start-up
-/// screen that cannot be loaded. The game must be started (root object, components).
-int RunScriptFile(const std::string& path, std::ostream& out);
+/// Reads and parses the script at `path` and runs it from the start-up screen (RunScriptFromStart);
+/// kScriptRefused for a file that cannot be read or parsed.
+int RunScriptFile(const std::string& path, std::ostream& out, ScriptFrame frame = {});
 
-/// Runs `script` on the running engine with frames of 1/60 s: 0 when every step passed, 1 when one
-/// failed (printed to `out`). `frame` runs one frame; by default the engine steps headless (a window
-/// passes its own, which also draws).
-int RunScript(const Script& script, std::ostream& out, std::function<void()> frame = {});
+/// Loads the start-up screen and runs `script` from there, the game marked as playing while it runs:
+/// kScriptRefused when the start-up screen cannot be loaded, else what RunScript answers. The game
+/// must be started (root object, components).
+int RunScriptFromStart(const Script& script, std::ostream& out, ScriptFrame frame = {});
+
+/// Runs `script` on the running engine, a frame being 1/60 s of game time: kScriptPassed,
+/// kScriptFailed or kScriptStopped. `frame` runs one frame; by default the engine steps headless (a
+/// window passes its own, which also draws).
+int RunScript(const Script& script, std::ostream& out, ScriptFrame frame = {});
 
 }  // namespace game

@@ -220,26 +220,28 @@ void SdlApp::Frame(float dt) {
     StepAndPresent(dt);
 }
 
+bool SdlApp::Tick(const std::function<bool()>& done) {
+    if (!initialized()) return false;
+    if (!looping_) {
+        looping_ = true;
+        engine::Application::SetPlaying(true);
+        pacer_.Restart();
+        pacer_.Pace(0);
+        const int fps = engine::Application::targetFrameRate();
+        dt_ = fps > 0 ? 1.0 / fps : 1.0 / 60.0;
+    }
+    PumpEvents();
+    if (engine::Application::IsQuitRequested() || (done && done())) return false;
+    StepAndPresent(static_cast<float>(dt_));
+    // A frame that asked to quit has run; the next call ends the loop.
+    if (!engine::Application::IsQuitRequested()) dt_ = pacer_.Pace(engine::Application::targetFrameRate());
+    return true;
+}
+
 long long SdlApp::Run(const std::function<bool()>& done) {
     if (!initialized()) return 0;
-    engine::Application::SetPlaying(true);
-    auto nominal = [] {
-        const int fps = engine::Application::targetFrameRate();
-        return fps > 0 ? 1.0 / fps : 1.0 / 60.0;
-    };
-    pacer_.Restart();
-    pacer_.Pace(0);
-    double dt = nominal();
     long long frames = 0;
-    while (initialized()) {
-        PumpEvents();
-        if (engine::Application::IsQuitRequested()) break;
-        if (done && done()) break;
-        StepAndPresent(static_cast<float>(dt));
-        ++frames;
-        if (engine::Application::IsQuitRequested()) break;
-        dt = pacer_.Pace(engine::Application::targetFrameRate());
-    }
+    while (Tick(done)) ++frames;
     if (engine::Application::IsQuitRequested()) engine::Engine::Instance().NotifyQuit();
     return frames;
 }

@@ -72,6 +72,10 @@ public:
     /// time since the previous frame (at most `maxFrameTime`), the picture, then a wait for the
     /// target frame rate. Calls OnApplicationQuit when quitting. Returns the frames run.
     long long Run(const std::function<bool()>& done = {});
+    /// One frame of that loop, for a caller that owns the loop: false (and no frame) once the window
+    /// is closed, Quit was called or `done` answers true. The pacing carries on from one call to the
+    /// next, and into a later Run.
+    bool Tick(const std::function<bool()>& done = {});
 
     /// One frame of `dt` seconds without waiting (tests, tools): events, engine step, present.
     void Frame(float dt);
@@ -114,6 +118,8 @@ private:
     SdlAudioBackend* audio_ = nullptr;  // owned by engine::AudioSystem once installed
     bool minimized_ = false;
     bool subsystemAdded_ = false;
+    bool looping_ = false;
+    double dt_ = 1.0 / 60.0;
 };
 
 /// True when the environment names a display to show windows on: DISPLAY or WAYLAND_DISPLAY is

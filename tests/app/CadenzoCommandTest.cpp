@@ -116,7 +116,8 @@ TEST_F(CadenzoCommandTest, CommandLinesNoModeCanHonourAreRefusedWithAMessageAndS
         {{"--max-seconds", "-2"}, true, "--max-seconds must be 0 or more"},
         {{"--frame-times", "--frames", "30"}, true, "first 30 frames"},
         {{"--frame-times"}, true, "--frame-times needs --frames"},
-        {{"--headless", "--frames", "5"}, true, "excludes"},
+        {{"--headless", "--auto", "--script", kCadenzo}, true, "excludes"},
+        {{"--headless", "--taps", "0.01", "--tap-shift", "-50"}, true, "--taps are run-clock seconds"},
         {{"--headless", "--screenshot", "shot.png", "--frames", "1"}, true, "excludes"},
         {{"--auto", "--taps", "1.5"}, true, "excludes"},
         {{"--frames", "many"}, true, "--frames"},
@@ -157,8 +158,32 @@ TEST_F(CadenzoCommandTest, OneFrameIsDrawnAndSavedInTheFormatItsNameAsksForWitho
     }
 }
 
+TEST_F(CadenzoCommandTest, HeadlessLevelOptionsGoThroughTheStartUpScreenAndTheHomeScreen) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;  // in the output
+    } cases[] = {
+        // A fresh record: the notice and the tutorial on the way, the locked level opened for the run.
+        {{"--headless", "--scene", "Spring", "--max-seconds", "1"}, 0, "result: running percent=1 "},
+        // A downloadable level with no content server to fetch it from.
+        {{"--headless", "--scene", "Christmas", "--content-url", "http://127.0.0.1:1"}, 3, "could not be downloaded"},
+        // One frame of the start-up screen: no level, no result.
+        {{"--headless", "--frames", "1"}, 0, "> start-level"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        std::filesystem::remove_all(dir_.file("data"));  // a fresh record each
+        const Outcome o = Run(c.args, true);
+        ASSERT_FALSE(o.hung);
+        EXPECT_EQ(o.status, c.status) << o.out << o.err;
+        EXPECT_NE(o.out.find(c.says), std::string::npos) << o.out;
+        if (c.args[1] == "--frames") EXPECT_EQ(o.out.find("result:"), std::string::npos) << o.out;
+    }
+}
+
 TEST_F(CadenzoCommandTest, AScreenshotAfterTheLevelHasLoadedShowsTheLevel) {
-    const Outcome o = Run({"--frames", "90", "--auto", "--screenshot", "level.png"}, true);
+    const Outcome o = Run({"--max-seconds", "1", "--auto", "--screenshot", "level.png"}, true);
     ASSERT_FALSE(o.hung);
     ASSERT_EQ(o.status, 0) << o.err;
     engine::ImageDecodeResult picture = platform::SdlImage::LoadFile(dir_.file("level.png"));

@@ -22,7 +22,6 @@
 #include "game/config/GameConfig.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/gameplay/GameManager.h"
-#include "game/gameplay/HeadlessDemo.h"
 #include "game/ui/UIManager.h"
 
 namespace level_test {
@@ -99,14 +98,9 @@ TEST_P(EarlyLevelsPlayTest, AutoPlayAndTheChartsTapsWinAndATurnMissedAfterTheLas
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         game::GameManager::Instance()->ResetGame();
-        game::DemoOptions o;
-        o.scene = level.name;
-        o.autoPlay = c.autoPlay;
-        o.taps = c.taps;
-        std::ostringstream out;
-        ASSERT_EQ(game::RunHeadlessDemo(o, out), 0) << out.str();
-        const std::string result = LastLine(out.str());
-        EXPECT_EQ(result.rfind(c.result, 0), 0u) << out.str();
+        const std::string out = PlayThrough(level.name, c.autoPlay, c.taps);
+        const std::string result = LastLine(out);
+        EXPECT_EQ(result.rfind(c.result, 0), 0u) << out;
         if (!c.autoPlay && c.taps.size() < taps.size()) {
             EXPECT_NE(result.find("checkpoints=3"), std::string::npos) << result;
         }

@@ -2,8 +2,11 @@
 
 #include "game/GameComponents.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+
+#include <fmt/format.h>
 
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
@@ -18,6 +21,7 @@
 #include "game/events/EventManager.h"
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/GameplayComponents.h"
+#include "game/gameplay/ScriptPlayer.h"
 #include "game/gameplay/lens/LensComponents.h"
 #include "game/gameplay/props/PropComponents.h"
 #include "game/gameplay/triggers/TriggerScript.h"
@@ -70,6 +74,35 @@ game::LineController* LevelTest::Load(const std::string& level) {
     line = manager->lineController.get();
     if (!line) ADD_FAILURE() << "the level has no line";
     return line;
+}
+
+std::string LevelTest::PlayThrough(const std::string& level, bool autoPlay, const std::vector<float>& taps) {
+    game::GameManager* manager = game::GameManager::Instance();
+    const auto& order = game::GameConfig::LevelNamesOrder;
+    if (auto it = std::find(order.begin(), order.end(), level); it != order.end())
+        manager->curLevelID = static_cast<int32_t>(it - order.begin());
+    if (!Load(level)) return {};
+    manager->IsRevive = false;
+    manager->gameStart();
+    std::string steps = autoPlay ? "auto on\n" : "";
+    if (!taps.empty()) {
+        steps += "taps ";
+        for (size_t i = 0; i < taps.size(); ++i) steps += (i ? "," : "") + fmt::format("{}", taps[i]);
+        steps += "\n";
+    }
+    steps += "wait-until ended within 400\nwait-until active REVIVEPANEL|SUCCEDPANEL within 3\nresult\n";
+    game::Script script;
+    std::string error;
+    if (!game::ParseScript(steps, level, &script, &error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    std::ostringstream out;
+    if (game::RunScript(script, out) != game::kScriptPassed) {
+        ADD_FAILURE() << out.str();
+        return {};
+    }
+    return out.str();
 }
 
 std::vector<engine::GameObject*> LevelTest::All() const {

@@ -41,6 +41,12 @@ protected:
         return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
     }
 
+    /// Loads the level at its place in the play order, starts the run as the start hand does and
+    /// plays it to its end by the scripted player (auto-play, or `taps` at run-clock seconds): its
+    /// output, ending in "result: win|dead percent=.. diamonds=.. crowns=.. checkpoints=.." once the
+    /// end step's panel shows; "" (with a test failure) when the level does not load or the steps fail.
+    std::string PlayThrough(const std::string& level, bool autoPlay, const std::vector<float>& taps);
+
     /// Steps frames, pressing Space in the frame whose clock step reaches each of `taps` from
     /// `next` on (as the demo does), until `done` or `maxSeconds` of game time; `each` runs after
     /// every frame. Returns whether `done` became true.

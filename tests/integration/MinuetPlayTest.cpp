@@ -17,7 +17,6 @@
 #include "game/data/PlayerLocalData.h"
 #include "game/gameplay/AudioManager.h"
 #include "game/gameplay/GameManager.h"
-#include "game/gameplay/HeadlessDemo.h"
 #include "game/ui/UIManager.h"
 
 namespace level_test {
@@ -61,16 +60,11 @@ TEST_F(MinuetPlayTest, AutoPlayAndTheChartsTapsWinAndAMissedTurnEndsInAFall) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         game::GameManager::Instance()->ResetGame();
-        game::DemoOptions o;
-        o.scene = "Minuet";
-        o.autoPlay = c.autoPlay;
-        o.taps = c.taps;
-        std::ostringstream out;
-        ASSERT_EQ(game::RunHeadlessDemo(o, out), 0) << out.str();
-        EXPECT_EQ(lastLine(out.str()).rfind(c.result, 0), 0u) << out.str();
+        const std::string out = PlayThrough("Minuet", c.autoPlay, c.taps);
+        EXPECT_EQ(lastLine(out).rfind(c.result, 0), 0u) << out;
         if (!c.autoPlay && c.taps.size() < summary["taps"].size()) {
-            EXPECT_NE(lastLine(out.str()).find("checkpoints=2"), std::string::npos) << out.str();
-            EXPECT_EQ(lastLine(out.str()).find("percent=100"), std::string::npos);
+            EXPECT_NE(lastLine(out).find("checkpoints=2"), std::string::npos) << out;
+            EXPECT_EQ(lastLine(out).find("percent=100"), std::string::npos);
         }
     }
 }

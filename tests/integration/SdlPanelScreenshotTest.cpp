@@ -97,7 +97,13 @@ protected:
         std::string error;
         ASSERT_TRUE(game::ParseScript(steps, "steps", &script, &error)) << error;
         std::ostringstream out;
-        ASSERT_EQ(game::RunScript(script, out, [this] { app_.Frame(1.0f / 60); }), 0) << out.str();
+        ASSERT_EQ(game::RunScript(script, out,
+                                  [this] {
+                                      app_.Frame(1.0f / 60);
+                                      return true;
+                                  }),
+                  0)
+            << out.str();
     }
     /// The frame last drawn; kept as DIR/<name>.png when CADENZO_PANEL_SHOTS names a folder.
     std::shared_ptr<engine::Texture2D> Shot(const std::string& name) {

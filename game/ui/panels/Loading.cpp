@@ -96,7 +96,9 @@ void Loading::LoadScene() {
         if (signs.size() >= 7) PlayerLocalData::ResetSignRate();
         panel = UIManager::SIGNPANEL;
     }
-    UIManager::Instance()->ShowPanel(panel, true);
+    // A sign-in that cannot show (its template missing) must not leave the player on an empty screen.
+    if (!UIManager::Instance()->ShowPanel(panel, true) && panel != UIManager::MAINPANEL)
+        UIManager::Instance()->ShowPanel(UIManager::MAINPANEL, true);
     gameObject()->SetActive(false);
 }
 

@@ -399,6 +399,9 @@ void MainPanel::onStartBtnCiick() {
 }
 
 void MainPanel::onHandNodeBtnCiick() {
+    // The level's cover is still up (it hands the screen back half a second after the start): a tap
+    // now would start a run that the cover's hand-back then interrupts.
+    if (UIManager::Instance()->IsActive(UIManager::WAITPANEL)) return;
     UIManager::Instance()->HidePanel(UIManager::MAINPANEL, true);
     GameManager* gm = GameManager::Instance();
     gm->IsRevive = false;

@@ -129,4 +129,15 @@ TEST_F(LoadingTest, TheHandOverChoosesTheSignInByTheDaysBoundary) {
     }
 }
 
+TEST_F(LoadingTest, ASignInThatCannotShowHandsOverToTheHomeScreen) {
+    // The sign-in's template is missing: the manager has no panel for it and cannot make one.
+    UIManager::Instance()->panelDict[UIManager::SIGNPANEL]->gameObject()->SetActive(false);
+    UIManager::Instance()->panelDict.erase(UIManager::SIGNPANEL);
+    PlayerLocalData::playerdata.IsProtocol = true;  // a sign-in is due
+    game::Loading* loading = engine::GameObject::Create("Loading")->AddComponent<game::Loading>();
+    loading->LoadScene();
+    EXPECT_TRUE(Shown(UIManager::MAINPANEL));
+    EXPECT_FALSE(Shown(UIManager::SIGNPANEL));
+}
+
 }  // namespace
