@@ -270,6 +270,20 @@ TEST_F(MainPanelTest, BackFromAReviveOrARetryGoesStraightToTheHand) {
     EXPECT_FALSE(GameManager::Instance()->IsRevive);
 }
 
+TEST_F(MainPanelTest, TheHandTakesNoTapWhileTheLevelsCoverIsUp) {
+    auto* p = Make(0);
+    p->onStartBtnCiick();
+    // The cover the start shows over the level's load, as its template would be.
+    auto* cover = engine::GameObject::Create("WaitPanel", UIManager::Instance()->transform());
+    UIManager::Instance()->panelDict[UIManager::WAITPANEL] = cover->AddComponent<game::UIBase>();
+    // No level is loaded here: a run that starts says so in the log.
+    p->onHandNodeBtnCiick();
+    EXPECT_FALSE(Logged("the run cannot start")) << "the tap started a run under the cover";
+    cover->SetActive(false);
+    p->onHandNodeBtnCiick();
+    EXPECT_TRUE(Logged("the run cannot start"));
+}
+
 TEST_F(MainPanelTest, AFirstInstallStartsTheFirstLevelByItselfOnce) {
     PlayerLocalData::playerdata.IsProtocol = false;  // no run has ended on this install
     PlayerLocalData::SaveData();
