@@ -90,6 +90,8 @@ std::string PlayInWindow(const Options& o, platform::SdlApp& sdl, FrameGate& gat
     }
     if (PlaysALevel(o)) {
         std::ostringstream steps;
+        // The window's game is playing from its first frame on, through the steps and after them.
+        engine::Application::SetPlaying(true);
         const int status = RunLevelSteps(o, false, steps, [&] { return sdl.Tick(stop); });
         engine::Debug::Log("the level options' steps:\n" + steps.str());
         if (status != kExitOk) {

@@ -590,10 +590,12 @@ int RunScriptFromStart(const Script& script, std::ostream& out, ScriptFrame fram
         return kScriptRefused;
     }
     // The script is the frame loop here: the game is playing while it runs (the main-thread
-    // dispatcher, for one, takes work only then).
+    // dispatcher, for one, takes work only then), and plays on after it if it already was (a window
+    // whose loop goes on).
+    const bool wasPlaying = engine::Application::isPlaying();
     engine::Application::SetPlaying(true);
     const int status = RunScript(script, out, std::move(frame));
-    engine::Application::SetPlaying(false);
+    engine::Application::SetPlaying(wasPlaying);
     return status;
 }
 
