@@ -1,8 +1,10 @@
 // The whole game played headless from its start-up screen by the scripted player, in a fresh data
 // folder each: a first install, a revive paid with diamonds, a locked level without the diamonds to
 // open it, energy running out and coming back with the clock, each kind of revive and the fourth death
-// without an offer, a level downloaded from the development
-// content server; and a failed step reported with its line.
+// without an offer, deaths that offer no revive or whose offer is declined, a best score that a worse
+// run leaves alone, the back key on each panel of the home screen, a level downloaded from the
+// development content server, and one whose download is cut off and resumed; and a failed step
+// reported with its line.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +15,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/TempDir.h"
 
@@ -42,12 +47,34 @@ Played Play(const std::string& script, const testing_support::TempDir& dir, cons
     return p;
 }
 
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// What a later start of the game finds stored in the run's data folder (`cadenzo --print-record`).
+nlohmann::json StoredRecord(const testing_support::TempDir& dir) {
+    const std::string out = dir.file("record.json");
+    const std::string command =
+        "'" + kCadenzo + "' --data-dir '" + dir.file("data") + "' --print-record > '" + out + "' 2>&1";
+    const int raw = std::system(command.c_str());
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
+        ADD_FAILURE() << "--print-record failed: " << ReadFile(out);
+        return nlohmann::json();
+    }
+    return nlohmann::json::parse(ReadFile(out), nullptr, false);
+}
+
 TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
     if (!std::filesystem::exists(kCadenzo)) GTEST_SKIP() << kCadenzo << " has not been built";
     struct Case {
         const char* script;
         const char* expected;  // a line the run must print
         const char* options = "";
+        // Values the next start of the game must find stored (JSON pointers into --print-record).
+        std::vector<std::pair<const char*, int>> stored = {};
     };
     const Case cases[] = {
         {"first_install.txt", "result: win percent=100 diamonds=5 crowns=3 checkpoints=3"},
@@ -55,6 +82,18 @@ TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
         {"unlock_without_diamonds.txt", "> expect inactive MainPanel/UnlockNode"},
         {"energy_runs_out.txt", "> expect record Power 0"},
         {"revive_kinds_and_limit.txt", "result: dead percent=26 diamonds=1 crowns=1 checkpoints=1", "--videos watched"},
+        // Two lost runs of the first level, the second past its first checkpoint: its 3 + 2 x 2
+        // diamonds paid once, its 31 % the best score, three starts spent.
+        {"death_without_revive.txt",
+         "result: dead percent=31 diamonds=2 crowns=1 checkpoints=1",
+         "",
+         {{"/record/Diamond", 7}, {"/record/Power", 6}, {"/levels/0/LevelScore", 31}}},
+        // The win's 20 diamonds paid once; its 100 % kept through the later 5 %; the second level open.
+        {"best_score_kept.txt",
+         "result: dead percent=5 diamonds=0 crowns=0 checkpoints=0",
+         "",
+         {{"/record/Diamond", 20}, {"/levels/0/LevelScore", 100}, {"/levels/1/IsUnlock", 1}}},
+        {"back_key_on_each_panel.txt", "> expect active EXITPANEL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -67,23 +106,34 @@ TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
         for (std::string line; std::getline(lines, line);)
             if (line.find(" error ") != std::string::npos && line.find("UIPanel/SignPanel") == std::string::npos)
                 ADD_FAILURE() << line;
+        if (c.stored.empty()) continue;
+        const nlohmann::json record = StoredRecord(dir);
+        for (const auto& [pointer, value] : c.stored) {
+            const nlohmann::json::json_pointer at(pointer);
+            ASSERT_TRUE(record.is_object() && record.contains(at)) << pointer << " in " << record.dump();
+            EXPECT_EQ(record[at], value) << pointer;
+        }
     }
 }
 
 /// The development content server on a free loopback port, serving the build's content tree.
 class ContentServer {
 public:
-    explicit ContentServer(const testing_support::TempDir& dir) {
-        const std::string log = dir.file("server.txt");
+    explicit ContentServer(const testing_support::TempDir& dir, std::vector<std::string> options = {})
+        : log_(dir.file("server.txt")) {
+        std::vector<std::string> args = {kServer, "--root", kTree, "--port", "0", "--host", "127.0.0.1"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
-            if (!freopen(log.c_str(), "w", stdout)) _exit(126);
-            execl(kServer.c_str(), kServer.c_str(), "--root", kTree.c_str(), "--port", "0", "--host", "127.0.0.1",
-                  static_cast<char*>(nullptr));
+            if (!freopen(log_.c_str(), "w", stdout)) _exit(126);
+            execv(kServer.c_str(), argv.data());
             _exit(127);
         }
         for (int i = 0; i < 200 && url_.empty(); ++i) {
-            std::ifstream in(log);
+            std::ifstream in(log_);
             std::string line;
             if (std::getline(in, line)) {
                 const size_t at = line.find(" at http://");
@@ -99,11 +149,14 @@ public:
         }
     }
     const std::string& url() const { return url_; }
+    /// What the server has logged so far: its first line, then one line a request (and each cut).
+    std::string log() const { return ReadFile(log_); }
 
     static inline const std::string kServer = CADENZO_BUILD_DIR "/tools/content_server";
     static inline const std::string kTree = CADENZO_BUILD_DIR "/content-tree";
 
 private:
+    std::string log_;
     pid_t pid_ = -1;
     std::string url_;
 };
@@ -120,6 +173,35 @@ TEST(ScriptedGameTest, ALevelIsOpenedByAVideoRefusedOfflineDownloadedAndWon) {
     EXPECT_NE(p.out.find("result: win percent=100 diamonds=5 crowns=3 checkpoints=3"), std::string::npos) << p.out;
     EXPECT_NE(p.out.find("event download_level_complete christmas"), std::string::npos) << p.out;
     EXPECT_TRUE(std::filesystem::exists(dir.file("data") + "/SaveData/christmas"));
+}
+
+TEST(ScriptedGameTest, ADownloadCutOffMidWayIsResumedFromWhereItStopped) {
+    if (!std::filesystem::exists(kCadenzo) || !std::filesystem::exists(ContentServer::kServer))
+        GTEST_SKIP() << "the game or the content server has not been built";
+    std::string served;  // the bundle as the content tree holds it, and its path on the server
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ContentServer::kTree))
+        if (entry.is_regular_file() && entry.path().filename() == "christmas") served = entry.path().string();
+    ASSERT_FALSE(served.empty()) << "no christmas bundle in " << ContentServer::kTree;
+    const std::string urlPath = served.substr(ContentServer::kTree.size());
+    const std::string bundle = ReadFile(served);
+    const size_t cut = 600000;
+    ASSERT_GT(bundle.size(), cut) << "the bundle must be longer than the cut";
+
+    testing_support::TempDir dir;
+    ContentServer server(dir, {"--cut-after", std::to_string(cut)});
+    ASSERT_FALSE(server.url().empty()) << "the content server did not start";
+    const Played p = Play(kScripts + "download_resumed.txt", dir,
+                          "--content-url " + server.url() + " --policy-url " + server.url() + " --videos watched");
+    EXPECT_EQ(p.status, 0) << p.out;
+    EXPECT_NE(p.out.find("result: win percent=100 diamonds=5 crowns=3 checkpoints=3"), std::string::npos) << p.out;
+    const std::string log = server.log();
+    EXPECT_NE(log.find("cut " + urlPath + " after " + std::to_string(cut) + " bytes"), std::string::npos) << log;
+    // The second request goes on from the last byte the cut one delivered.
+    EXPECT_NE(log.find("GET " + urlPath + " 206 bytes=" + std::to_string(cut) + "-"), std::string::npos) << log;
+
+    const std::string saved = dir.file("data") + "/SaveData/christmas";
+    EXPECT_TRUE(ReadFile(saved) == bundle) << saved << " is not the served bundle";
+    EXPECT_FALSE(std::filesystem::exists(saved + ".temp"));
 }
 
 TEST(ScriptedGameTest, AFailedStepExitsWithItsLine) {

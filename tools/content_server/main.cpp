@@ -3,7 +3,12 @@
 // ("bytes=N-", "bytes=N-M", "bytes=-N": 206 with Content-Range, 416 when out of range). Paths that
 // would leave the folder, by ".." or by a symbolic link pointing outside, are refused with 403.
 //
-//   content_server --root DIR [--port N] [--host 127.0.0.1]
+//   content_server --root DIR [--port N] [--host 127.0.0.1] [--cut-after BYTES]
+//
+// --cut-after plays a dropped connection: the first answer for each file whose body is longer than
+// BYTES stops after BYTES bytes of it and the connection is closed (the header still announces the
+// whole length); every later request for that file is served in full, ranges included. Each cut is
+// logged as "cut PATH after BYTES bytes".
 //
 // Port 0 picks a free port; the address actually listened on is printed as the first line:
 //   Serving DIR at http://HOST:PORT/
@@ -19,7 +24,9 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +82,23 @@ std::string contentType(const fs::path& file) {
     return "application/octet-stream";
 }
 
+// Which files have had their one cut answer (see --cut-after); shared by the server's threads.
+class Cuts {
+public:
+    explicit Cuts(uint64_t after) : after_(after) {}
+    /// The number of body bytes after which this answer stops, or 0 to send it whole.
+    uint64_t claim(const fs::path& file, uint64_t bodyLength) {
+        if (after_ == 0 || bodyLength <= after_) return 0;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return cut_.insert(file).second ? after_ : 0;
+    }
+
+private:
+    const uint64_t after_;
+    std::mutex mutex_;
+    std::set<fs::path> cut_;
+};
+
 struct OpenFile {
     int fd = -1;
     explicit OpenFile(const fs::path& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
@@ -83,7 +107,7 @@ struct OpenFile {
     }
 };
 
-void serveFile(const fs::path& root, const httplib::Request& req, httplib::Response& res) {
+void serveFile(const fs::path& root, Cuts& cuts, const httplib::Request& req, httplib::Response& res) {
     fs::path path;
     switch (resolve(root, req.path, path)) {
     case Lookup::Forbidden:
@@ -129,14 +153,21 @@ void serveFile(const fs::path& root, const httplib::Request& req, httplib::Respo
     }
     // Streamed from the file in blocks: bundles are far too big to load per request.
     auto buffer = std::make_shared<std::vector<char>>(256 * 1024);
-    res.set_content_provider(static_cast<size_t>(length), contentType(path),
-                             [file, buffer, first](size_t offset, size_t left, httplib::DataSink& sink) {
-                                 size_t want = std::min(left, buffer->size());
-                                 ssize_t got =
-                                     ::pread(file->fd, buffer->data(), want, static_cast<off_t>(first + offset));
-                                 if (got <= 0) return false;  // the file shrank: cut the connection
-                                 return sink.write(buffer->data(), static_cast<size_t>(got));
-                             });
+    const uint64_t cutAt = req.method == "GET" ? cuts.claim(path, length) : 0;  // a HEAD has no body to cut
+    res.set_content_provider(
+        static_cast<size_t>(length), contentType(path),
+        [file, buffer, first, cutAt, name = req.path](size_t offset, size_t left, httplib::DataSink& sink) {
+            if (cutAt > 0 && offset >= cutAt) {
+                std::printf("cut %s after %llu bytes\n", name.c_str(), static_cast<unsigned long long>(cutAt));
+                std::fflush(stdout);
+                return false;  // the connection is dropped here
+            }
+            size_t want = std::min(left, buffer->size());
+            if (cutAt > 0) want = std::min<size_t>(want, cutAt - offset);
+            ssize_t got = ::pread(file->fd, buffer->data(), want, static_cast<off_t>(first + offset));
+            if (got <= 0) return false;  // the file shrank: cut the connection
+            return sink.write(buffer->data(), static_cast<size_t>(got));
+        });
 }
 
 }  // namespace
@@ -151,6 +182,11 @@ int main(int argc, char** argv) {
     app.add_option("--host", host, "Address to listen on");
     bool quiet = false;
     app.add_flag("--quiet", quiet, "Do not log each request");
+    uint64_t cutAfter = 0;
+    app.add_option("--cut-after", cutAfter,
+                   "Development: drop the connection of the first answer for each file longer than this many "
+                   "bytes after that many bytes of its body; later requests are served whole")
+        ->check(CLI::PositiveNumber);
     CLI11_PARSE(app, argc, argv);
 
     std::error_code ec;
@@ -175,7 +211,9 @@ int main(int argc, char** argv) {
         const_cast<httplib::Request&>(req).ranges.clear();
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    server.Get(".*", [&root](const httplib::Request& req, httplib::Response& res) { serveFile(root, req, res); });
+    Cuts cuts(cutAfter);
+    server.Get(
+        ".*", [&root, &cuts](const httplib::Request& req, httplib::Response& res) { serveFile(root, cuts, req, res); });
     if (!quiet) {
         server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
             std::string range = req.get_header_value("Range");
