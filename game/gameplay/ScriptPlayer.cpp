@@ -252,7 +252,19 @@ private:
         return false;
     }
 
+    /// Taps the widget once it holds still (up to a second): a panel that is still growing moves its
+    /// buttons between the press and the release, and a tap that slides off a button is no click.
     bool Click(const std::string& path, std::string* why) {
+        engine::Vector2 last{};
+        bool seen = false;
+        for (int i = 0; i < kFramesPerSecond; ++i) {
+            engine::Vector2 at;
+            if (!engine::UiAutomation::ScreenCenter(path, &at, why)) return false;
+            if (seen && (at - last).magnitude() < 0.5f) break;
+            seen = true;
+            last = at;
+            if (!Frame()) return false;
+        }
         if (!engine::UiAutomation::Click(path, why)) return false;
         return Frames(2);
     }

@@ -201,7 +201,10 @@ void MainPanel::ShowStartIcons() {
     const bool unlocked = IsUnlocked();
     SetActive(childOf(StartBtn.get(), 0), unlocked);
     SetActive(childOf(StartBtn.get(), 1), !unlocked);
-    if (engine::Text* score = LvProgress.get()) score->gameObject()->SetActive(unlocked);
+    if (engine::Text* score = LvProgress.get()) {
+        score->gameObject()->SetActive(unlocked);
+        if (const SongData* row = CurrentRow()) score->set_text(std::to_string(row->LevelScore()) + "%");
+    }
 }
 
 void MainPanel::ShowDots() {

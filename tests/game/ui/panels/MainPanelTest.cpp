@@ -135,7 +135,10 @@ protected:
 };
 
 TEST_F(MainPanelTest, SteppingThroughLevelsShowsEachOneAndPreloadsThePlayableOnes) {
+    PlayerLocalData::songDatas[0].SetLevelScore(100);
+    PlayerLocalData::songDatas[1].SetLevelScore(42);
     auto* p = Make(0);
+    EXPECT_EQ(p->LvProgress->text(), "100%");
     EXPECT_EQ(p->LevelName->text(), "1.Minuet");
     EXPECT_EQ(p->autoText->text(), "开启自动模式");
     EXPECT_FALSE(LockShown(p));
@@ -150,6 +153,7 @@ TEST_F(MainPanelTest, SteppingThroughLevelsShowsEachOneAndPreloadsThePlayableOne
     p->onNextBtnCiick();
     EXPECT_EQ(p->LevelName->text(), "2.Spring");
     EXPECT_EQ(PlayerLocalData::ModifCurrentLevel(0), 1);
+    EXPECT_EQ(p->LvProgress->text(), "42%") << "each level shows its own best score";
     EXPECT_TRUE(LockShown(p));
     EXPECT_FALSE(p->BtnGroup->GetChild(0)->GetChild(0)->gameObject()->activeSelf());
     EXPECT_TRUE(p->BtnGroup->GetChild(1)->GetChild(0)->gameObject()->activeSelf());
