@@ -415,7 +415,17 @@ void MainPanel::CloseHandNode() {
     SetActive(HandNode.get(), false);
     SetActive(MainNode.get(), true);
     UIManager::Instance()->ShowPanel(UIManager::USERDATAPANEL, true);
-    GameManager::Instance()->OpenGuide = false;
+    GameManager* gm = GameManager::Instance();
+    gm->OpenGuide = false;
+    if (gm->IsRevive) {
+        // Leaving the hand of a revived run gives that run up: the next start plays the level from
+        // its beginning with fresh counts, not on from the checkpoint with the old run's.
+        gm->IsRevive = false;
+        gm->ResetGame();
+        gm->RevivedCount = 0;
+        gm->DiamondRevivedCount = 0;
+        if (const SongData* row = CurrentRow()) gm->PreloadLoadingScene(row->SongName());
+    }
 }
 
 void MainPanel::hidePanel() { UIManager::Instance()->HidePanel(UIManager::MAINPANEL, true); }

@@ -274,6 +274,31 @@ TEST_F(MainPanelTest, BackFromAReviveOrARetryGoesStraightToTheHand) {
     EXPECT_FALSE(GameManager::Instance()->IsRevive);
 }
 
+TEST_F(MainPanelTest, LeavingTheHandOfARevivedRunGivesTheRunUp) {
+    auto* p = Make(0);
+    Frames(3);
+    GameManager* gm = GameManager::Instance();
+    gm->diaCount = 2;
+    gm->crownCount = 1;
+    gm->RevivedCount = 1;
+    gm->IsRevive = true;
+    p->RefreshUI();  // back from the revive offer: the hand
+    ASSERT_TRUE(Active(p->HandNode));
+    p->CloseHandNode();  // the back key
+    EXPECT_FALSE(gm->IsRevive);
+    EXPECT_EQ(gm->diaCount, 0);
+    EXPECT_EQ(gm->crownCount, 0);
+    EXPECT_EQ(gm->RevivedCount, 0);
+    Frames(3);
+    EXPECT_EQ(source->built, (std::vector<std::string>{"Minuet", "Minuet"})) << "the level is loaded afresh";
+
+    // The hand of a plain start keeps the loaded level as it is.
+    p->onStartBtnCiick();
+    p->CloseHandNode();
+    Frames(3);
+    EXPECT_EQ(source->built.size(), 2u);
+}
+
 TEST_F(MainPanelTest, TheHandTakesNoTapWhileTheLevelsCoverIsUp) {
     auto* p = Make(0);
     p->onStartBtnCiick();
