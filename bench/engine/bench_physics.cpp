@@ -201,7 +201,7 @@ BENCHMARK(PhysicsLoad_Level)
 // fresh_engine 1: the level is the first thing the engine runs; 0: it is loaded again (a single-mode
 // load, the previous level unloaded and freed with the load) into an engine that has been running it.
 // worst_vs_settled: the costliest of the ten over the median of 21 settled frames (settled_worst_us:
-// the costliest of those, where the line meets new floor boxes).
+// the costliest of those, where the line meets new floor boxes); worst_first_frame: which of the ten.
 void PhysicsFirstFrames_Level(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Engine& engine = Engine::Instance();
@@ -212,6 +212,7 @@ void PhysicsFirstFrames_Level(benchmark::State& state) {
     };
     const bool fresh = state.range(1) != 0;
     double worst = 0, settled = 0, settledWorst = 0;
+    std::vector<int> worstFrame(10, 0);
     for (auto _ : state) {
         state.PauseTiming();
         LoadLevel(static_cast<int>(state.range(0)));
@@ -222,7 +223,15 @@ void PhysicsFirstFrames_Level(benchmark::State& state) {
         }
         state.ResumeTiming();
         double first = 0;
-        for (int i = 0; i < 10; ++i) first = std::max(first, frame());
+        size_t costliest = 0;
+        for (size_t i = 0; i < 10; ++i) {
+            const double us = frame();
+            if (us > first) {
+                first = us;
+                costliest = i;
+            }
+        }
+        ++worstFrame[costliest];
         state.PauseTiming();
         engine.RunFrames(kSettleFrames, 0.02f);
         std::vector<double> later;
@@ -239,6 +248,9 @@ void PhysicsFirstFrames_Level(benchmark::State& state) {
     state.counters["settled_us"] = settled / n;
     state.counters["settled_worst_us"] = settledWorst / n;
     state.counters["worst_vs_settled"] = worst / settled;
+    // The frame most often the costliest of the ten (0: the first step; 1: the line's first contacts).
+    state.counters["worst_first_frame"] =
+        static_cast<double>(std::max_element(worstFrame.begin(), worstFrame.end()) - worstFrame.begin());
 }
 BENCHMARK(PhysicsFirstFrames_Level)
     ->ArgNames({"colliders", "fresh_engine"})

@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <LinearMath/btPoolAllocator.h>
 
 #include <algorithm>
 #include <cmath>
@@ -121,6 +122,45 @@ class Dispatcher final : public btCollisionDispatcher {
 public:
     using btCollisionDispatcher::btCollisionDispatcher;
     void Reserve(int manifolds) { m_manifoldsPtr.reserve(manifolds); }
+};
+
+// Reads a block, one byte per cache line, so that its lines are in the caches and its pages in
+// the TLB. Changes nothing.
+void Touch(const void* p, size_t bytes) {
+    if (!p || bytes == 0) return;
+    const volatile char* c = static_cast<const volatile char*>(p);
+    char sink = 0;
+    for (size_t i = 0; i < bytes; i += 64) sink = static_cast<char>(sink ^ c[i]);
+    sink = static_cast<char>(sink ^ c[bytes - 1]);
+    (void)sink;
+}
+
+template <class T> void TouchArray(const btAlignedObjectArray<T>& a) {
+    if (a.size() > 0) Touch(&a[0], sizeof(T) * static_cast<size_t>(a.size()));
+}
+
+void TouchPool(btPoolAllocator* pool) {
+    if (pool) Touch(pool->getPoolAddress(), static_cast<size_t>(pool->getElementSize() * pool->getMaxCount()));
+}
+
+// Bullet's pair cache and dynamics world, with a way to read their arrays after a load.
+class PairCache final : public btHashedOverlappingPairCache {
+public:
+    void Touch() const {
+        TouchArray(getOverlappingPairArray());
+        TouchArray(m_hashTable);
+        TouchArray(m_next);
+    }
+};
+
+class World final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void Touch() const {
+        detail::Touch(this, sizeof(*this));
+        TouchArray(m_collisionObjects);
+        TouchArray(m_nonStaticRigidBodies);
+    }
 };
 
 // A private world of one box resting on another, stepped at the end of a load. A level's load
@@ -256,12 +296,13 @@ struct PhysicsWorld::Impl {
     std::vector<Pair> found;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<Dispatcher> dispatcher;
+    std::unique_ptr<PairCache> pairCache;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<Solver> solver;
     // Simulated bodies only. Bullet walks every object of a dynamics world several times per step,
     // so static colliders are kept out of it: their objects live in the shared broadphase alone,
     // where pairs, contacts and ray casts see them.
-    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    std::unique_ptr<World> dynamics;
     std::unique_ptr<RehearsalWorld> rehearsal;  // made with the first load that has bodies
     // The pairs PrepareContacts gave their algorithms, in that order, until the next step uses them.
     std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> prepared;
@@ -299,6 +340,7 @@ struct PhysicsWorld::Impl {
         found.clear();
         solver.reset();
         broadphase.reset();
+        pairCache.reset();
         dispatcher.reset();
         config.reset();
     }
@@ -348,12 +390,12 @@ void EnsureContext(PhysicsWorld::Impl& im, PhysicsWorld* self, Vector3 gravity) 
     im.config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     im.dispatcher = std::make_unique<Dispatcher>(im.config.get());
     im.dispatcher->Reserve(kManifoldPool);
-    im.broadphase = std::make_unique<btDbvtBroadphase>();
+    im.pairCache = std::make_unique<PairCache>();
+    im.broadphase = std::make_unique<btDbvtBroadphase>(im.pairCache.get());
     for (btDbvt& tree : im.broadphase->m_sets) tree.m_stkStack.reserve(btDbvt::DOUBLE_STACKSIZE);
     im.solver = std::make_unique<Solver>();
     im.solver->Reserve(kReservedBodies, kReservedContacts);
-    im.dynamics = std::make_unique<btDiscreteDynamicsWorld>(im.dispatcher.get(), im.broadphase.get(), im.solver.get(),
-                                                            im.config.get());
+    im.dynamics = std::make_unique<World>(im.dispatcher.get(), im.broadphase.get(), im.solver.get(), im.config.get());
     im.dynamics->setGravity(ToBt(gravity));
     im.dynamics->setForceUpdateAllAabbs(false);
     // Bullet reworks 1% of the resting tree per step for a hundred steps whenever anything comes to
@@ -483,6 +525,11 @@ struct PhysicsAccess {
             raw->setAngularVelocity(ToBt(rb->angularVelocity_) * raw->getAngularFactor());
         }
         raw->activate(true);
+        // The body enters the broadphase with its box as its first step makes it: grown by the
+        // contact threshold, and by Bullet's margin. A line placed a hair above the floor then has
+        // its floor pairs before that step, where a load prepares them, and the step itself does
+        // not search the tree for them.
+        im.dynamics->updateSingleAabb(raw);
         r.moving = static_cast<int>(im.moving.size());
         im.moving.push_back(&r);
         rb->record_ = &r;
@@ -915,6 +962,69 @@ void InsertStatics(PhysicsWorld::Impl& im) {
     bp.m_needcleanup = true;
 }
 
+// A collider's part of the world and of its object: what a step, a ray or a callback reads of it.
+void TouchRecord(const BodyRecord& r) {
+    Touch(&r, sizeof(r));
+    Touch(r.object.get(), r.body() ? sizeof(btRigidBody) : sizeof(btCollisionObject));
+    Touch(r.shape.get(), std::max(sizeof(btBoxShape), sizeof(btSphereShape)));
+    Touch(r.object->getBroadphaseHandle(), sizeof(btDbvtProxy));
+    Touch(r.collider, sizeof(Collider));
+    GameObject* go = r.collider->gameObject();
+    Touch(go, sizeof(GameObject));
+    const auto& components = go->components();
+    Touch(components.data(), components.size() * sizeof(components[0]));
+    for (const auto& c : components) Touch(c.get(), sizeof(Component));
+}
+
+// Every node of a tree on the way to the leaves overlapping a volume, and those leaves' colliders.
+struct TouchLeaves final : btDbvt::ICollide {
+    bool Descent(const btDbvtNode* node) override {
+        Touch(node, sizeof(*node));
+        return true;
+    }
+    void Process(const btDbvtNode* leaf) override {
+        auto* proxy = static_cast<const btDbvtProxy*>(leaf->data);
+        auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (auto* r = static_cast<const BodyRecord*>(obj->getUserPointer())) TouchRecord(*r);
+    }
+};
+
+void CastGroundRays(PhysicsWorld::Impl& im);
+
+// The end of a large load leaves in the caches what it made last, not what the first steps read:
+// the world's own arrays and pools (made with the level's first collider), the bodies, the tree
+// and the colliders around them, the pairs. The first frames would wait on memory for each of
+// them. This reads them once, through the same structures: only reads, so no result changes.
+void WarmCaches(PhysicsWorld::Impl& im) {
+    im.pairCache->Touch();
+    im.dynamics->Touch();
+    TouchPool(im.config->getPersistentManifoldPool());
+    TouchPool(im.config->getCollisionAlgorithmPool());
+    Touch(im.dispatcher.get(), sizeof(Dispatcher));
+    Touch(im.broadphase.get(), sizeof(btDbvtBroadphase));
+    Touch(im.solver.get(), sizeof(Solver));
+    // Around each body, as far again as it is big: where its first steps find their pairs.
+    TouchLeaves leaves;
+    for (BodyRecord* r : im.moving) {
+        TouchRecord(*r);
+        auto* proxy = static_cast<btDbvtProxy*>(r->object->getBroadphaseHandle());
+        if (!proxy) continue;
+        btDbvtVolume around = proxy->leaf->volume;
+        around.Expand(around.Extents());
+        for (btDbvt& tree : im.broadphase->m_sets) tree.collideTV(tree.m_root, around, leaves);
+    }
+    btManifoldArray manifolds;
+    btBroadphasePairArray& pairs = im.pairCache->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        btCollisionAlgorithm* algorithm = pairs[i].m_algorithm;
+        if (!algorithm) continue;
+        manifolds.resize(0);
+        algorithm->getAllContactManifolds(manifolds);
+        for (int k = 0; k < manifolds.size(); ++k) Touch(manifolds[k], sizeof(btPersistentManifold));
+    }
+    CastGroundRays(im);
+}
+
 }  // namespace
 
 void PhysicsWorld::PrepareContacts() {
@@ -926,6 +1036,7 @@ void PhysicsWorld::PrepareContacts() {
     // step finds the contacts, so it computes what it would have computed.
     im.DropPrepared();
     btBroadphasePairArray& pairs = im.broadphase->getOverlappingPairCache()->getOverlappingPairArray();
+    btManifoldArray made;
     for (int i = 0; i < pairs.size(); ++i) {
         btBroadphasePair& pair = pairs[i];
         if (pair.m_algorithm) continue;
@@ -935,11 +1046,19 @@ void PhysicsWorld::PrepareContacts() {
         const btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);
         const btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
         pair.m_algorithm = im.dispatcher->findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
-        if (pair.m_algorithm) im.prepared.emplace_back(pair.m_pProxy0, pair.m_pProxy1);
+        if (!pair.m_algorithm) continue;
+        im.prepared.emplace_back(pair.m_pProxy0, pair.m_pProxy1);
+        // Some algorithms (a sphere's with a box) make their manifold only when the step first runs
+        // them. Bullet's manifold list, which sets the solver's order, must come out in the pairs'
+        // order: the pairs after such a one are left to the step.
+        made.resize(0);
+        pair.m_algorithm->getAllContactManifolds(made);
+        if (made.size() == 0) break;
     }
     if (im.moving.empty()) return;
     if (!im.rehearsal) im.rehearsal = std::make_unique<RehearsalWorld>();
     im.rehearsal->Run(Time::fixedDeltaTime());
+    WarmCaches(im);
 }
 
 void PhysicsWorld::CommitStatics() {
@@ -1005,7 +1124,6 @@ void DispatchEvents(std::vector<Event>& events) {
 void PhysicsWorld::FixedStep(float dt) {
     Impl& im = *impl_;
     if (!im.dynamics) return;
-
     SyncTransforms();
     for (BodyRecord* r : im.moving) {
         PhysicsAccess::ApplyMove(im, *r);
@@ -1207,6 +1325,25 @@ private:
     bool hitTriggers_;
     std::vector<Hit>* all_;
 };
+
+// A ray along gravity from each body, through the ray query's own code, its results dropped: the
+// ground test a game makes each step, its first one after a load no longer fetching that code and
+// the tree beneath the body.
+void CastGroundRays(PhysicsWorld::Impl& im) {
+    btVector3 down = im.dynamics->getGravity();
+    if (down.length2() == 0) return;
+    down.normalize();
+    std::vector<RayQuery::Hit> found;
+    for (BodyRecord* r : im.moving) {
+        const btTransform& pose = r->object->getWorldTransform();
+        btVector3 lo, hi;
+        r->object->getCollisionShape()->getAabb(pose, lo, hi);
+        const float length = (hi - lo).length() * 2;
+        RayQuery query(pose.getOrigin(), down, length, -1, true, &found);
+        im.broadphase->rayTest(pose.getOrigin(), pose.getOrigin() + down * length, query);
+        found.clear();
+    }
+}
 
 RaycastHit ToHit(const RayQuery::Hit& h, const btVector3& origin, const btVector3& dir) {
     RaycastHit out;

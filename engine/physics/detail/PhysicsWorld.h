@@ -67,7 +67,8 @@ public:
     void CommitStatics();
     /// Makes the collision algorithms and contact manifolds of the pairs waiting for the first
     /// step, as that step would (runs when a scene has loaded): the load pays for them, not the
-    /// first frames. Changes no result.
+    /// first frames. Then reads what the first steps read, so that they find it in the caches.
+    /// Changes no result.
     void PrepareContacts();
 
     void FixedStep(float dt) override;

@@ -654,6 +654,8 @@ void Heap() {
     ball->AddComponent<SphereCollider>();
     ball->AddComponent<Rigidbody>()->set_velocity({0, 0, -2});
     Box("Gate", {-1.5f, 0.5f, 3}, {1, 1, 0.5f}, true);
+    // Resting a hair above the floor, as a level places its line: its bare box touches nothing.
+    Line({2, 0.501f, 5})->set_name("Hover");
 }
 
 class HeapSource final : public SceneSource {
@@ -669,7 +671,7 @@ public:
 std::vector<float> Trace(int frames) {
     std::vector<float> trace;
     std::vector<Rigidbody*> bodies;
-    for (const char* name : {"Line", "Tipping", "Ball"})
+    for (const char* name : {"Line", "Tipping", "Ball", "Hover"})
         bodies.push_back(GameObject::Find(name)->GetComponent<Rigidbody>());
     for (int i = 0; i < frames; ++i) {
         Engine::Instance().Step(0.02f);
@@ -723,6 +725,24 @@ TEST_F(PhysicsTest, ContactsPreparedByALoadChangeNoStep) {
         for (size_t i = 0; i < loaded.size(); ++i)
             ASSERT_EQ(std::bit_cast<uint32_t>(loaded[i]), std::bit_cast<uint32_t>(built[i])) << "value " << i;
     }
+}
+
+// A body a hair above the floor meets it in its first step: the load makes that pair's manifold too.
+TEST_F(PhysicsTest, ABodyAHairAboveTheFloorGetsItsManifoldWithTheLoad) {
+    class HoverSource final : public SceneSource {
+    public:
+        bool CanLoad(const std::string& name) const override { return name == "Hover"; }
+        bool Build(const std::string&, Scene*, std::string*) override {
+            Floor(1, 1);
+            Line({0, 0.501f, 0});
+            return true;
+        }
+    };
+    SceneManager::SetSceneSource(std::make_shared<HoverSource>());
+    ASSERT_NE(SceneManager::LoadScene("Hover"), nullptr);
+    EXPECT_EQ(detail::PhysicsWorld::Instance().manifoldCount(), 1u);
+    Frames(10);
+    EXPECT_NEAR(GameObject::Find("Line")->transform()->position().y, 0.5f, 0.01f);
 }
 
 TEST_F(PhysicsTest, ResetClearsTheWorld) {
