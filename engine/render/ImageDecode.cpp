@@ -214,13 +214,11 @@ std::string ImageTextureName(std::string_view name) {
     return std::string(name);
 }
 
-ImageDecodeResult DecodeImage(std::span<const uint8_t> bytes, std::string name) {
-    ImageDecodeResult result;
-    const ImageInfo info = InspectImage(bytes, name);
-    if (!info.success) {
-        result.error = info.error;
-        return result;
-    }
+namespace {
+
+// The pixels of a picture that InspectImage passed as `info`, rows bottom-up.
+bool decodePixels(std::span<const uint8_t> bytes, const ImageInfo& info, std::vector<uint8_t>* rgba,
+                  std::string* error) {
     // The largest buffer a decode of this size needs: 16-bit samples of four channels for a PNG
     // (plus a filter byte a row), JPEG planes padded to whole blocks; and the compressed data itself.
     const size_t paddedPixels = (static_cast<size_t>(info.width) + 16) * (static_cast<size_t>(info.height) + 16);
@@ -233,24 +231,56 @@ ImageDecodeResult DecodeImage(std::span<const uint8_t> bytes, std::string name) 
     if (pixels == nullptr) {
         const char* reason = stbi_failure_reason();
         if (decodeAllocationRefused)
-            result.error = "the picture's data needs more memory than a " + std::to_string(info.width) + " x " +
-                           std::to_string(info.height) + " picture";
-        else result.error = reason != nullptr ? reason : "unreadable picture";
-        return result;
+            *error = "the picture's data needs more memory than a " + std::to_string(info.width) + " x " +
+                     std::to_string(info.height) + " picture";
+        else *error = reason != nullptr ? reason : "unreadable picture";
+        return false;
     }
     if (width != info.width || height != info.height) {
         stbi_image_free(pixels);
-        result.error = "picture size mismatch";
-        return result;
+        *error = "picture size mismatch";
+        return false;
     }
     // stb_image hands rows top-down; textures keep them bottom-up.
     size_t row = static_cast<size_t>(width) * 4;
-    std::vector<uint8_t> rgba(row * static_cast<size_t>(height));
+    rgba->resize(row * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
-        std::memcpy(rgba.data() + static_cast<size_t>(height - 1 - y) * row, pixels + static_cast<size_t>(y) * row,
+        std::memcpy(rgba->data() + static_cast<size_t>(height - 1 - y) * row, pixels + static_cast<size_t>(y) * row,
                     row);
     stbi_image_free(pixels);
-    result.texture = Texture2D::FromPixels(width, height, std::move(rgba), ImageTextureName(name));
+    return true;
+}
+
+}  // namespace
+
+ImageDecodeResult DecodeImage(std::span<const uint8_t> bytes, std::string name) {
+    ImageDecodeResult result;
+    const ImageInfo info = InspectImage(bytes, name);
+    if (!info.success) {
+        result.error = info.error;
+        return result;
+    }
+    std::vector<uint8_t> rgba;
+    if (!decodePixels(bytes, info, &rgba, &result.error)) return result;
+    result.texture = Texture2D::FromPixels(info.width, info.height, std::move(rgba), ImageTextureName(name));
+    result.success = result.texture != nullptr;
+    if (!result.success) result.error = "picture size mismatch";
+    return result;
+}
+
+ImageDecodeResult DecodeImageDeferred(std::vector<uint8_t> bytes, std::string name) {
+    ImageDecodeResult result;
+    const ImageInfo info = InspectImage(bytes, name);
+    if (!info.success) {
+        result.error = info.error;
+        return result;
+    }
+    // The bytes are the ones inspected, so they decode within the caps they were checked against.
+    auto source = [bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), info](
+                      std::vector<uint8_t>* rgba, std::string* error) {
+        return decodePixels(*bytes, info, rgba, error);
+    };
+    result.texture = Texture2D::Deferred(info.width, info.height, std::move(source), ImageTextureName(name));
     result.success = result.texture != nullptr;
     if (!result.success) result.error = "picture size mismatch";
     return result;

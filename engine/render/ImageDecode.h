@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/render/Texture2D.h"
 
@@ -46,5 +47,11 @@ std::string ImageTextureName(std::string_view name);
 /// passes them. `name` is the picture's file name or just a name; the texture is named
 /// ImageTextureName(name).
 ImageDecodeResult DecodeImage(std::span<const uint8_t> bytes, std::string name = {});
+
+/// The texture DecodeImage would make, with its pixels decoded on the first access to them
+/// (Texture2D::Deferred): what InspectImage refuses fails here, at once; data that fails only while
+/// it is decoded (a damaged PNG stream, a cut-off JPEG) fails on that access, where the error is
+/// logged and kept in the texture's pixelError() and the texture is opaque white.
+ImageDecodeResult DecodeImageDeferred(std::vector<uint8_t> bytes, std::string name = {});
 
 }  // namespace engine

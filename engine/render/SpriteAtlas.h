@@ -11,7 +11,8 @@
 // sprites handed out use the engine's convention (rects from the bottom-left). Each sprite also has a
 // reference file, "UI/Kit/btn_primary.sprite.json" = {"atlas": "UI/Kit", "sprite": "btn_primary"},
 // which is what Resources::Load<Sprite>("UI/Kit/btn_primary") reads; the atlas and its texture are
-// loaded from the resources folder once and shared by all its sprites.
+// loaded from the resources folder once and shared by all its sprites (the texture's size is read at
+// load, its pixels are decoded when something first draws or reads them).
 
 #include <functional>
 #include <map>

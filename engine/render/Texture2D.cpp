@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/core/Debug.h"
 #include "engine/math/Mathf.h"
 
 namespace engine {
@@ -30,6 +31,13 @@ std::shared_ptr<Texture2D> Texture2D::FromPixels(int width, int height, std::vec
     return tex;
 }
 
+std::shared_ptr<Texture2D> Texture2D::Deferred(int width, int height, PixelSource source, std::string name) {
+    auto tex = std::shared_ptr<Texture2D>(new Texture2D());
+    if (!tex->SetDeferredPixelData(width, height, std::move(source))) return nullptr;
+    tex->set_name(std::move(name));
+    return tex;
+}
+
 std::shared_ptr<Texture2D> Texture2D::FromSourcePath(const std::string& path) {
     auto tex = std::shared_ptr<Texture2D>(new Texture2D());
     tex->set_name(std::filesystem::path(path).stem().string());
@@ -42,17 +50,49 @@ bool Texture2D::SetPixelData(int width, int height, std::vector<uint8_t> rgba) {
     width_ = width;
     height_ = height;
     pixels_ = std::move(rgba);
+    pending_ = nullptr;
+    pixelError_.clear();
     return true;
 }
 
+bool Texture2D::SetDeferredPixelData(int width, int height, PixelSource source) {
+    if (width < 0 || height < 0 || !source) return false;
+    width_ = width;
+    height_ = height;
+    pixels_.clear();
+    pending_ = std::move(source);
+    pixelError_.clear();
+    return true;
+}
+
+void Texture2D::MakePixels() const {
+    // Taken out first: whatever the source does, it runs once.
+    PixelSource source = std::move(pending_);
+    pending_ = nullptr;
+    std::vector<uint8_t> rgba;
+    std::string error;
+    if (source(&rgba, &error) && SizeMatches(width_, height_, rgba.size())) {
+        pixels_ = std::move(rgba);
+        return;
+    }
+    if (error.empty())
+        error = "its pixels came to " + std::to_string(rgba.size()) + " bytes, not those of " + std::to_string(width_) +
+                " x " + std::to_string(height_) + " pixels";
+    pixelError_ = error;
+    Debug::LogError("texture '" + name() + "': " + error);
+    pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 255);
+}
+
 Color Texture2D::GetPixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return Color::clear();
-    const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::clear();
+    const std::vector<uint8_t>& px = pixels();
+    if (px.empty()) return Color::clear();
+    const uint8_t* p = &px[(static_cast<size_t>(y) * width_ + x) * 4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
 void Texture2D::SetPixel(int x, int y, Color c) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels().empty()) return;
     uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
     p[0] = ToByte(c.r);
     p[1] = ToByte(c.g);

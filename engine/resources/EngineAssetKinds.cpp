@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/render/ImageDecode.h"
@@ -27,6 +28,13 @@ void DropFileName(std::string* error, const std::string& fileName) {
 
 std::span<const uint8_t> Bytes(std::string_view bytes) {
     return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+}
+
+// A picture's texture, its size read from the header now and its pixels decoded when first read: a
+// headless run never reads the pixels of the UI kit's atlas, a window reads them when it first draws.
+ImageDecodeResult DeferredPicture(const AssetData& data) {
+    // The file name, extension and all, so that it must agree with the bytes.
+    return DecodeImageDeferred(std::vector<uint8_t>(data.bytes.begin(), data.bytes.end()), LastPart(data.fileName));
 }
 }  // namespace
 
@@ -55,13 +63,12 @@ void RegisterEngineAssetKinds() {
 
     AssetKinds::Register<Texture2D>("Texture2D", {".png", ".jpg", ".jpeg"},
                                     [](const AssetData& data, std::string* error) -> std::unique_ptr<Texture2D> {
-                                        // The file name, extension and all, so that it must agree with the bytes.
-                                        ImageDecodeResult r = DecodeImage(Bytes(data.bytes), LastPart(data.fileName));
+                                        ImageDecodeResult r = DeferredPicture(data);
                                         if (!r.success) {
                                             if (error) *error = r.error;
                                             return nullptr;
                                         }
-                                        // Moves the pixels; only the object's identity is new.
+                                        // Moves the pixels (or what makes them); only the object's identity is new.
                                         auto texture = std::make_unique<Texture2D>(std::move(*r.texture));
                                         texture->set_name(LastPart(data.path));
                                         return texture;
@@ -103,7 +110,7 @@ void RegisterEngineAssetKinds() {
                 }
                 return sprite->Copy();
             }
-            ImageDecodeResult r = DecodeImage(Bytes(data.bytes), LastPart(data.fileName));
+            ImageDecodeResult r = DeferredPicture(data);
             if (!r.success) {
                 if (error) *error = r.error;
                 return nullptr;

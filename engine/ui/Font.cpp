@@ -186,13 +186,21 @@ const Font::Glyph& Font::GetGlyph(char32_t codepoint, int pixelSize) {
 
 const Texture2D* Font::atlasTexture() {
     Impl& im = *impl_;
-    if (!im.texture) im.texture = std::make_shared<Texture2D>(im.width, im.height, name() + " glyphs");
-    if (im.uploaded != im.version || im.texture->width() != im.width || im.texture->height() != im.height) {
-        std::vector<uint8_t> rgba(im.alpha.size() * 4, 255);
-        for (size_t i = 0; i < im.alpha.size(); ++i) rgba[i * 4 + 3] = im.alpha[i];
-        im.texture->SetPixelData(im.width, im.height, std::move(rgba));
-        im.uploaded = im.version;
-    }
+    if (im.texture && im.uploaded == im.version && im.texture->width() == im.width && im.texture->height() == im.height)
+        return im.texture.get();
+    // The RGBA picture is made when its pixels are read (a renderer's upload, a test), once for all
+    // the glyphs added since: texts ask for the atlas as they are placed, headless runs never read it.
+    // It shows the atlas as it is then, within the size it has now (the atlas grows by rows added at
+    // the top, so these are its first pixels). The texture is the Impl's alone: the Impl outlives it.
+    const size_t count = static_cast<size_t>(im.width) * static_cast<size_t>(im.height);
+    Texture2D::PixelSource expand = [&im, count](std::vector<uint8_t>* rgba, std::string*) {
+        rgba->assign(count * 4, 255);
+        for (size_t i = 0; i < count; ++i) (*rgba)[i * 4 + 3] = im.alpha[i];
+        return true;
+    };
+    if (!im.texture) im.texture = Texture2D::Deferred(im.width, im.height, std::move(expand), name() + " glyphs");
+    else im.texture->SetDeferredPixelData(im.width, im.height, std::move(expand));
+    im.uploaded = im.version;
     return im.texture.get();
 }
 

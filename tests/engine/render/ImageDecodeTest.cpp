@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #define STB_IMAGE_WRITE_STATIC
@@ -13,6 +14,8 @@
 #include "../scene/SceneTestSupport.h"
 #include "engine/core/Debug.h"
 #include "engine/render/ImageDecode.h"
+#include "engine/render/Sprite.h"
+#include "engine/resources/Resources.h"
 #include "support/ScopedResourceLimits.h"
 
 namespace {
@@ -236,6 +239,63 @@ TEST_F(ImageResourceTest, TexturesFromTheResourcesFolderAreCheckedAgainstTheirFi
     EXPECT_NE(error.find("Pics/photo.png: the name says PNG but the data is JPEG"), std::string::npos) << error;
     EXPECT_EQ(engine::Resources::Load<engine::Texture2D>("Pics/fake", &error), nullptr);
     EXPECT_NE(error.find("Pics/fake.png: the data is not a PNG or JPEG picture"), std::string::npos) << error;
+    engine::Debug::SetConsoleEnabled(true);
+}
+
+/// A PNG whose header is whole and whose compressed data is not: only a decode finds it out.
+Bytes withDamagedData(Bytes picture) {
+    // Signature (8), IHDR (25), then the IDAT chunk's length and type (8): its data starts with the
+    // zlib header, which no stream starts with when zeroed.
+    EXPECT_EQ(0, std::memcmp(picture.data() + 37, "IDAT", 4));
+    picture[41] = picture[42] = 0;
+    return picture;
+}
+
+// The resources hand out a picture's texture with its size read from the header; its pixels are
+// decoded on the first read (a headless run never reads the UI kit's), once, to the same bytes as
+// an eager decode. Data that only a decode finds damaged is reported then.
+TEST_F(ImageResourceTest, APicturesSizeIsKnownAtLoadAndItsPixelsAreDecodedOnTheFirstRead) {
+    WriteBytes("Pics/good.png", png(3, 2));
+    WriteBytes("Pics/damaged.png", withDamagedData(png(4, 3)));
+    const ImageDecodeResult eager = DecodeImage(png(3, 2), "good.png");
+    ASSERT_TRUE(eager.success);
+    std::vector<std::string> errors;
+    const int listener = engine::Debug::AddListener([&](bool isError, std::string_view message) {
+        if (isError) errors.emplace_back(message);
+    });
+    engine::Debug::SetConsoleEnabled(false);
+
+    std::string error;
+    const std::shared_ptr<engine::Texture2D> textures[] = {
+        engine::Resources::Load<engine::Texture2D>("Pics/good", &error),
+        engine::Resources::Load<engine::Sprite>("Pics/good", &error)->texture()};
+    for (const auto& texture : textures) {
+        ASSERT_NE(texture, nullptr) << error;
+        EXPECT_EQ(texture->width(), 3);
+        EXPECT_EQ(texture->height(), 2);
+        EXPECT_TRUE(texture->hasPendingPixels());
+        EXPECT_EQ(texture->pixels(), eager.texture->pixels());
+        EXPECT_FALSE(texture->hasPendingPixels());
+        const uint8_t* decoded = texture->pixels().data();
+        EXPECT_EQ(texture->GetPixel(0, 1), eager.texture->GetPixel(0, 1));
+        EXPECT_EQ(texture->pixels().data(), decoded) << "decoded once";
+    }
+
+    auto damaged = engine::Resources::Load<engine::Texture2D>("Pics/damaged", &error);
+    ASSERT_NE(damaged, nullptr) << error;
+    EXPECT_EQ(damaged->width(), 4);
+    EXPECT_EQ(damaged->height(), 3);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(damaged->pixels(), std::vector<uint8_t>(4 * 3 * 4, 255)) << "opaque white, as if it had no pixels";
+    EXPECT_FALSE(damaged->pixelError().empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("texture 'damaged': " + damaged->pixelError()), std::string::npos) << errors[0];
+    damaged->GetPixel(0, 0);
+    EXPECT_EQ(errors.size(), 1u) << "reported once";
+    // An eager decode refuses the same bytes.
+    EXPECT_FALSE(DecodeImage(withDamagedData(png(4, 3)), "damaged.png").success);
+
+    engine::Debug::RemoveListener(listener);
     engine::Debug::SetConsoleEnabled(true);
 }
 
