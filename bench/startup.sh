@@ -3,7 +3,8 @@
 # start-up screen, run its first frame) run N times after one warm-up run, and prints the median, the
 # fastest and the slowest wall time. STARTUP_ARGS replaces the mode's options: for instance
 # STARTUP_ARGS="--headless --max-seconds 0" times the way on to a level's first frame (the start-up
-# screen's checks, the home screen, the level's load, the start hand). Given a second binary (another build, say the one before a change), the two
+# screen's checks, the home screen, the level's load, the start hand). Each timed run gets a fresh copy
+# of the data folder the warm-up made (a run may spend energy: the tenth start would find none). Given a second binary (another build, say the one before a change), the two
 # take turns run by run, so both see the same machine, and the ratio of the medians is printed.
 # With hyperfine installed it is used instead (its own statistics and comparison).
 #   bench/startup.sh [BINARY] [RUNS] [OTHER_BINARY]    default build/cadenzo, 50 runs
@@ -15,14 +16,18 @@ other=${3:-}
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 read -r -a mode <<< "${STARTUP_ARGS:---headless --frames 1}"
-args=("${mode[@]}" --quiet --data-dir "$data")
+base="$data/base"
+run="$data/run"
+args=("${mode[@]}" --quiet --data-dir "$run")
+fresh() { rm -rf "$run" && cp -a "$base" "$run"; }
 binaries=("$binary")
 [[ -n "$other" ]] && binaries+=("$other")
 
 # Warm-up: the record and the log are created once. A run that fails is not a start-up to time.
+mkdir -p "$base"
 for b in "${binaries[@]}"; do
-  if ! "$b" "${args[@]}" > /dev/null; then
-    echo "startup.sh: $b ${args[*]} failed" >&2
+  if ! "$b" "${mode[@]}" --quiet --data-dir "$base" > /dev/null; then
+    echo "startup.sh: $b ${mode[*]} --data-dir $base failed" >&2
     exit 1
   fi
 done
@@ -30,12 +35,16 @@ done
 if command -v hyperfine > /dev/null; then
   commands=()
   for b in "${binaries[@]}"; do commands+=("$b ${args[*]}"); done
-  exec hyperfine -N --warmup 3 --runs "$runs" "${commands[@]}"
+  printf '#!/bin/sh\nrm -rf "%s" && cp -a "%s" "%s"\n' "$run" "$base" "$run" > "$data/fresh.sh"
+  chmod +x "$data/fresh.sh"
+  hyperfine -N --warmup 3 --runs "$runs" --prepare "$data/fresh.sh" "${commands[@]}"
+  exit
 fi
 
 declare -A times
 for ((i = 0; i < runs; ++i)); do
   for k in "${!binaries[@]}"; do
+    fresh
     start=$EPOCHREALTIME
     "${binaries[$k]}" "${args[@]}" > /dev/null
     end=$EPOCHREALTIME

@@ -154,7 +154,7 @@ std::string levelList() {
 /// The toast's text when one shows, else "".
 std::string toastText() {
     std::string text;
-    if (UIManager::Instance()->IsActive(UIManager::TIPSPANEL)) engine::UiAutomation::ReadText(kToast, &text);
+    if (engine::UiAutomation::IsActive(kToast)) engine::UiAutomation::ReadText(kToast, &text);
     return text;
 }
 

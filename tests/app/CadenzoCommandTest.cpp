@@ -178,7 +178,9 @@ TEST_F(CadenzoCommandTest, HeadlessLevelOptionsGoThroughTheStartUpScreenAndTheHo
         ASSERT_FALSE(o.hung);
         EXPECT_EQ(o.status, c.status) << o.out << o.err;
         EXPECT_NE(o.out.find(c.says), std::string::npos) << o.out;
-        if (c.args[1] == "--frames") EXPECT_EQ(o.out.find("result:"), std::string::npos) << o.out;
+        if (c.args[1] == "--frames") {
+            EXPECT_EQ(o.out.find("result:"), std::string::npos) << o.out;
+        }
     }
 }
 
