@@ -126,7 +126,10 @@ void SuccedPanel::Present() {
     SetText(CrownCount.get(), "x" + std::to_string(k));
     CrownDrawNum = CrownReward(k);
     SetText(CrownDraw.get(), "+" + std::to_string(CrownDrawNum));
-    SetText(DiamondPercent.get(), std::to_string(d) + (gm->curLevelID == 0 ? "/3" : "/5"));
+    // Out of the level's own diamonds: the first level carries five here, not three.
+    const int levelId = GameConfig::LevelIdOfOrder(gm->curLevelID);
+    const int total = levelId >= 0 ? GameConfig::Diamonds[static_cast<size_t>(levelId)] : 5;
+    SetText(DiamondPercent.get(), std::to_string(d) + "/" + std::to_string(total));
     SetText(DiamondCount.get(), "x" + std::to_string(d));
     DiamondDrawNum = 2 * d;
     SetText(DiamondDraw.get(), "+" + std::to_string(DiamondDrawNum));

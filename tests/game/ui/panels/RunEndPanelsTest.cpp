@@ -224,7 +224,7 @@ TEST_F(RunEndPanelsTest, AWonRunEarnsItsCrownsAndDiamondsAndOffersTheNextLevel) 
     EXPECT_EQ(panel->percent->text(), "100%");
     EXPECT_EQ(panel->CrownDraw->text(), "+10");
     EXPECT_EQ(panel->DiamondDraw->text(), "+10");
-    EXPECT_EQ(panel->DiamondPercent->text(), "5/3");
+    EXPECT_EQ(panel->DiamondPercent->text(), "5/5");
     EXPECT_EQ(panel->LevelName->text(), "1.Minuet");
     EXPECT_TRUE(panel->tips->gameObject()->activeSelf());  // a new best
     EXPECT_EQ(panel->crowns->GetCurrentAnimatorStateInfo(0).name, "crown3");
@@ -275,6 +275,20 @@ TEST_F(RunEndPanelsTest, ALostRunShowsItsProgressAndOffersARetry) {
     EXPECT_TRUE(panel->RetryBtn->activeSelf());
     EXPECT_FALSE(panel->NextBtn->activeSelf());
     EXPECT_EQ(PlayerLocalData::ModifCollectCrown(0), 1);
+}
+
+TEST_F(RunEndPanelsTest, TheDiamondRowCountsOutOfTheLevelsOwnDiamonds) {
+    auto* panel = MakeSucced();
+    struct Case {
+        int order;
+        const char* shown;
+    } cases[] = {{0, "3/5"}, {6, "3/4"}, {9, "3/5"}};  // Minuet, Mountains (four diamonds), Dragon Quest
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        Run(c.order, 0.5f, 1, 3);
+        panel->OnShow(false);
+        EXPECT_EQ(panel->DiamondPercent->text(), c.shown);
+    }
 }
 
 TEST_F(RunEndPanelsTest, TheLastLevelHasNoNextAndANothingRewardClosesAtOnce) {
