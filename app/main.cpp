@@ -27,7 +27,7 @@ Exit status:
   1  it could not: no window or GL context on the display, the screenshot not written, the record
      not stored (--print-record), the download not completed (--fetch)
   2  the command line was refused (unknown option, a missing or contradicting value)
-  3  the level cannot be played: the way to its start failed (locked, no energy, not downloaded), its
+  3  the level cannot be played: the way to its start failed (no energy left, not downloaded), its
      scene does not load, or its run never ends)";
 
 }  // namespace
