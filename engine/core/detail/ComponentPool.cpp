@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define CADENZO_POOL_ASAN 1
@@ -50,6 +51,8 @@ struct SizeClass {
 #endif
     char* next = nullptr;  // the untouched rest of the newest block
     char* end = nullptr;
+    // Every block, held for good (a leak checker sees them reachable, freed slots included).
+    std::vector<char*> blocks;
 };
 
 SizeClass* Classes() {
@@ -87,7 +90,9 @@ void* ComponentPoolAllocate(std::size_t size) {
     } else {
         if (c.next == c.end) {
             const std::size_t bytes = std::clamp<std::size_t>(kBlockBytes / slot, 32, 256) * slot;
+            if (c.blocks.size() == c.blocks.capacity()) c.blocks.reserve(2 * c.blocks.size() + 8);
             c.next = static_cast<char*>(::operator new(bytes));
+            c.blocks.push_back(c.next);
             c.end = c.next + bytes;
             Poison(c.next, bytes);
         }
