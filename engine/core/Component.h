@@ -51,9 +51,7 @@ public:
     static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
     static void* operator new(std::size_t, void* where) noexcept { return where; }
     static void operator delete(void* p, std::size_t size) noexcept { detail::ComponentPoolFree(p, size); }
-    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
-        ::operator delete(p, size, align);
-    }
+    static void operator delete(void* p, std::size_t, std::align_val_t align) noexcept { ::operator delete(p, align); }
     static void operator delete(void*, void*) noexcept {}
 
 protected:

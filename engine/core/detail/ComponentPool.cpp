@@ -106,7 +106,7 @@ void* ComponentPoolAllocate(std::size_t size) {
 void ComponentPoolFree(void* p, std::size_t size) noexcept {
     if (!p) return;
     if (size > kComponentPoolMaxSize) {
-        ::operator delete(p, size);
+        ::operator delete(p);
         return;
     }
     const std::size_t index = size == 0 ? 0 : (size - 1) / kComponentPoolStep;
