@@ -2,11 +2,14 @@
 // A part of a game object. Engine components (transforms, colliders, sources) and game behaviours
 // all derive from it; the game object owns them.
 
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/detail/ComponentPool.h"
 
 namespace engine {
 
@@ -40,6 +43,16 @@ public:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+
+    // Components live in size-class slabs: those made one after another lie side by side, so the
+    // per-frame loops over behaviours read memory in order. Every component kind uses these, also
+    // the copies Instantiate makes; the (virtual) destructor hands the dynamic type's size back.
+    static void* operator new(std::size_t size) { return detail::ComponentPoolAllocate(size); }
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void* p, std::size_t size) noexcept { detail::ComponentPoolFree(p, size); }
+    static void operator delete(void* p, std::size_t, std::align_val_t align) noexcept { ::operator delete(p, align); }
+    static void operator delete(void*, void*) noexcept {}
 
 protected:
     Component(const Component& other);

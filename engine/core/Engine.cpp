@@ -104,9 +104,10 @@ struct Engine::Impl {
         const auto& ready = started[list];
         size_t n = v.size();
         for (size_t i = 0; i < n; ++i) {
-            // The behaviours lie scattered over the heap: with more of them than the caches hold,
-            // each one is a wait on memory unless it is fetched a few calls ahead.
-            // Its start (the virtual table pointer) and the first fields of its own class.
+            // Behaviours of a class lie side by side in its slabs, mostly in the order of this list;
+            // with more of them than the caches hold, each one is still a wait on memory unless it
+            // is fetched a few calls ahead: its start (the virtual table pointer) and the first
+            // fields of its own class.
             if (i + kFetchAhead < n) {
                 const char* ahead = reinterpret_cast<const char*>(v[i + kFetchAhead]);
                 __builtin_prefetch(ahead);
