@@ -966,7 +966,8 @@ void InsertStatics(PhysicsWorld::Impl& im) {
 void TouchRecord(const BodyRecord& r) {
     Touch(&r, sizeof(r));
     Touch(r.object.get(), r.body() ? sizeof(btRigidBody) : sizeof(btCollisionObject));
-    Touch(r.shape.get(), std::max(sizeof(btBoxShape), sizeof(btSphereShape)));
+    const btCollisionShape* shape = r.shape.get();
+    if (shape) Touch(shape, shape->getShapeType() == BOX_SHAPE_PROXYTYPE ? sizeof(btBoxShape) : sizeof(btSphereShape));
     Touch(r.object->getBroadphaseHandle(), sizeof(btDbvtProxy));
     Touch(r.collider, sizeof(Collider));
     GameObject* go = r.collider->gameObject();
