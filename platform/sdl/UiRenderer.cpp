@@ -231,12 +231,7 @@ bool UiRenderer::Repack() {
             all = false;
             continue;
         }
-        Region r;
-        r.x = x + 1;
-        r.y = 1;
-        r.w = w;
-        r.h = h;
-        regions_[u.texture->GetInstanceID()] = r;
+        regions_[u.texture->GetInstanceID()] = Region{x + 1, 1, w, h};
         x += w + 2;
         height = std::max(height, h + 2);
     }
@@ -298,12 +293,7 @@ void UiRenderer::PlaceTextures() {
             repack = true;
             break;
         }
-        Region r;
-        r.x = nextX_ + 1;
-        r.y = 1;
-        r.w = w;
-        r.h = h;
-        regions_[u.texture->GetInstanceID()] = r;
+        regions_[u.texture->GetInstanceID()] = Region{nextX_ + 1, 1, w, h};
         nextX_ += w + 2;
     }
     if (repack) Repack();

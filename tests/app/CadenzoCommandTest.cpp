@@ -5,34 +5,21 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/sdl/SdlImage.h"
+#include "support/Subprocess.h"
 #include "support/TempDir.h"
 
 namespace {
 
 const std::string kCadenzo = CADENZO_BUILD_DIR "/cadenzo";
-// A hang guard only: every run here ends in a few seconds, a run that waits for a tap never does.
-constexpr auto kHangGuard = std::chrono::seconds(120);
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -40,11 +27,7 @@ bool HasDisplay() {
     return (x && *x) || (w && *w);
 }
 
-struct Outcome {
-    int status = -1;  // the exit status; -1 when it had to be killed or did not exit normally
-    bool hung = false;
-    std::string out, err;
-};
+using Outcome = testing_support::ProcessOutcome;
 
 class CadenzoCommandTest : public ::testing::Test {
 protected:
@@ -57,44 +40,11 @@ protected:
     Outcome Run(const std::vector<std::string>& args, bool noDisplay, const char* display = nullptr) {
         std::vector<std::string> all{kCadenzo, "--data-dir", dir_.file("data"), "--quiet"};
         all.insert(all.end(), args.begin(), args.end());
-        const std::string outPath = dir_.file("stdout.txt"), errPath = dir_.file("stderr.txt");
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (noDisplay || display) {
-                unsetenv("DISPLAY");
-                unsetenv("WAYLAND_DISPLAY");
-            }
-            if (display) {
-                setenv("DISPLAY", display, 1);
-                unsetenv("SDL_VIDEODRIVER");
-            }
-            if (!freopen(outPath.c_str(), "w", stdout) || !freopen(errPath.c_str(), "w", stderr)) _exit(126);
-            if (chdir(dir_.str().c_str()) != 0) _exit(126);
-            std::vector<char*> argv;
-            for (std::string& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        Outcome o;
-        if (pid < 0) return o;
-        const auto until = std::chrono::steady_clock::now() + kHangGuard;
-        int wstatus = 0;
-        for (;;) {
-            const pid_t done = waitpid(pid, &wstatus, WNOHANG);
-            if (done == pid) break;
-            if (std::chrono::steady_clock::now() > until) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &wstatus, 0);
-                o.hung = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (!o.hung && WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
-        o.out = ReadText(outPath);
-        o.err = ReadText(errPath);
-        return o;
+        testing_support::ProcessOptions options;
+        options.workingDir = dir_.str();
+        options.withoutDisplay = noDisplay;
+        if (display) options.display = display;
+        return testing_support::RunProcess(all, dir_.str(), options);
     }
 
     testing_support::TempDir dir_;
@@ -147,7 +97,7 @@ TEST_F(CadenzoCommandTest, OneFrameIsDrawnAndSavedInTheFormatItsNameAsksForWitho
         const Outcome o = Run({"--frames", "1", "--screenshot", c.name}, true);
         ASSERT_FALSE(o.hung);
         ASSERT_EQ(o.status, 0) << o.err;
-        const std::string bytes = ReadText(dir_.file(c.name));
+        const std::string bytes = ReadFile(dir_.file(c.name));
         ASSERT_GE(bytes.size(), c.magic.size());
         EXPECT_TRUE(std::equal(c.magic.begin(), c.magic.end(), reinterpret_cast<const uint8_t*>(bytes.data())))
             << "the file is in the format its name says";

@@ -4,24 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/math/Color.h"
 #include "platform/sdl/SdlImage.h"
+#include "support/Subprocess.h"
 #include "support/TempDir.h"
 
 namespace {
 
 const std::string kCadenzo = CADENZO_BUILD_DIR "/cadenzo";
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
 
 class CadenzoCommandUiKitTest : public ::testing::Test {
 protected:
@@ -29,27 +25,30 @@ protected:
         if (!std::filesystem::exists(kCadenzo)) GTEST_SKIP() << kCadenzo << " has not been built";
     }
     /// Runs cadenzo with `args` without a display; the exit status, stdout and stderr.
-    int Run(const std::string& args) {
-        const std::string command = "cd '" + dir_.str() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" + kCadenzo +
-                                    "' --data-dir data " + args + " >out.txt 2>err.txt";
-        const int status = std::system(command.c_str());
-        out = ReadText(dir_.file("out.txt"));
-        err = ReadText(dir_.file("err.txt"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int Run(const std::vector<std::string>& args) {
+        std::vector<std::string> all{kCadenzo, "--data-dir", "data"};
+        all.insert(all.end(), args.begin(), args.end());
+        testing_support::ProcessOptions options;
+        options.workingDir = dir_.str();
+        options.withoutDisplay = true;
+        const testing_support::ProcessOutcome o = testing_support::RunProcess(all, dir_.str(), options);
+        out = o.out;
+        err = o.err;
+        return o.status;
     }
     testing_support::TempDir dir_;
     std::string out, err;
 };
 
 TEST_F(CadenzoCommandUiKitTest, HeadlessTheShowcaseLoadsAndRunsItsFramesWithoutAnError) {
-    ASSERT_EQ(Run("--headless --scene UiKit --max-seconds 1"), 0) << err;
+    ASSERT_EQ(Run({"--headless", "--scene", "UiKit", "--max-seconds", "1"}), 0) << err;
     EXPECT_NE(out.find("scene UiKit: 60 frames"), std::string::npos) << out;
-    const std::string log = ReadText(dir_.file("data/cadenzo.log"));
+    const std::string log = ReadFile(dir_.file("data/cadenzo.log"));
     EXPECT_EQ(log.find("error"), std::string::npos) << log;
 }
 
 TEST_F(CadenzoCommandUiKitTest, ItsScreenshotShowsTheKitOverTheSky) {
-    ASSERT_EQ(Run("--quiet --scene UiKit --frames 20 --screenshot kit.png"), 0) << err;
+    ASSERT_EQ(Run({"--quiet", "--scene", "UiKit", "--frames", "20", "--screenshot", "kit.png"}), 0) << err;
     engine::ImageDecodeResult picture = platform::SdlImage::LoadFile(dir_.file("kit.png"));
     ASSERT_TRUE(picture.success) << picture.error;
     const engine::Texture2D& t = *picture.texture;

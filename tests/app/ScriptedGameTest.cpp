@@ -8,11 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -21,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/Subprocess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -28,43 +24,30 @@ namespace {
 const std::string kCadenzo = CADENZO_BUILD_DIR "/cadenzo";
 const std::string kScripts = CADENZO_SOURCE_DIR "/tests/integration/scripts/";
 
-struct Played {
-    int status = -1;
-    std::string out;
-};
+using testing_support::ContentServer;
+using testing_support::ReadFile;
 
-Played Play(const std::string& script, const testing_support::TempDir& dir, const std::string& extra = "") {
-    const std::string out = dir.file("out.txt");
-    const std::string command = "'" + kCadenzo + "' --headless --data-dir '" + dir.file("data") + "' " + extra +
-                                " --script '" + script + "' > '" + out + "' 2>&1";
-    Played p;
-    const int raw = std::system(command.c_str());
-    p.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    p.out = text.str();
-    return p;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+/// Plays `script` headless in the folder's data folder with `options`; its output and log lines
+/// together, as written.
+testing_support::ProcessOutcome Play(const std::string& script, const testing_support::TempDir& dir,
+                                     const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args{kCadenzo, "--headless", "--data-dir", dir.file("data")};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"--script", script});
+    testing_support::ProcessOptions run;
+    run.stderrToOut = true;
+    return testing_support::RunProcess(args, dir.str(), run);
 }
 
 /// What a later start of the game finds stored in the run's data folder (`cadenzo --print-record`).
 nlohmann::json StoredRecord(const testing_support::TempDir& dir) {
-    const std::string out = dir.file("record.json");
-    const std::string command =
-        "'" + kCadenzo + "' --data-dir '" + dir.file("data") + "' --print-record > '" + out + "' 2>&1";
-    const int raw = std::system(command.c_str());
-    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
-        ADD_FAILURE() << "--print-record failed: " << ReadFile(out);
+    const testing_support::ProcessOutcome o =
+        testing_support::RunProcess({kCadenzo, "--data-dir", dir.file("data"), "--print-record"}, dir.str());
+    if (o.status != 0) {
+        ADD_FAILURE() << "--print-record failed: " << o.out << o.err;
         return nlohmann::json();
     }
-    return nlohmann::json::parse(ReadFile(out), nullptr, false);
+    return nlohmann::json::parse(o.out, nullptr, false);
 }
 
 TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
@@ -72,7 +55,7 @@ TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
     struct Case {
         const char* script;
         const char* expected;  // a line the run must print
-        const char* options = "";
+        std::vector<std::string> options = {};
         // Values the next start of the game must find stored (JSON pointers into --print-record).
         std::vector<std::pair<const char*, int>> stored = {};
     };
@@ -81,24 +64,26 @@ TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
         {"revive_with_diamonds.txt", "result: win percent=100 diamonds=5 crowns=3 checkpoints=3"},
         {"unlock_without_diamonds.txt", "> expect inactive MainPanel/UnlockNode"},
         {"energy_runs_out.txt", "> expect record Power 0"},
-        {"revive_kinds_and_limit.txt", "result: dead percent=26 diamonds=1 crowns=1 checkpoints=1", "--videos watched"},
+        {"revive_kinds_and_limit.txt",
+         "result: dead percent=26 diamonds=1 crowns=1 checkpoints=1",
+         {"--videos", "watched"}},
         // Two lost runs of the first level, the second past its first checkpoint: its 3 + 2 x 2
         // diamonds paid once, its 31 % the best score, three starts spent.
         {"death_without_revive.txt",
          "result: dead percent=31 diamonds=2 crowns=1 checkpoints=1",
-         "",
+         {},
          {{"/record/Diamond", 7}, {"/record/Power", 6}, {"/levels/0/LevelScore", 31}}},
         // The win's 20 diamonds paid once; its 100 % kept through the later 5 %; the second level open.
         {"best_score_kept.txt",
          "result: dead percent=5 diamonds=0 crowns=0 checkpoints=0",
-         "",
+         {},
          {{"/record/Diamond", 20}, {"/levels/0/LevelScore", 100}, {"/levels/1/IsUnlock", 1}}},
         {"back_key_on_each_panel.txt", "> expect active EXITPANEL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         testing_support::TempDir dir;
-        const Played p = Play(kScripts + c.script, dir, c.options);
+        const auto p = Play(kScripts + c.script, dir, c.options);
         EXPECT_EQ(p.status, 0) << p.out;
         EXPECT_NE(p.out.find(c.expected), std::string::npos) << p.out;
         // No error on the way, but for the daily sign-in, whose panel is not built yet.
@@ -116,59 +101,14 @@ TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
     }
 }
 
-/// The development content server on a free loopback port, serving the build's content tree.
-class ContentServer {
-public:
-    explicit ContentServer(const testing_support::TempDir& dir, std::vector<std::string> options = {})
-        : log_(dir.file("server.txt")) {
-        std::vector<std::string> args = {kServer, "--root", kTree, "--port", "0", "--host", "127.0.0.1"};
-        args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (!freopen(log_.c_str(), "w", stdout)) _exit(126);
-            execv(kServer.c_str(), argv.data());
-            _exit(127);
-        }
-        for (int i = 0; i < 200 && url_.empty(); ++i) {
-            std::ifstream in(log_);
-            std::string line;
-            if (std::getline(in, line)) {
-                const size_t at = line.find(" at http://");
-                if (at != std::string::npos) url_ = line.substr(at + 4, line.find('/', at + 11) - at - 4);
-            }
-            if (url_.empty()) usleep(20000);
-        }
-    }
-    ~ContentServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& url() const { return url_; }
-    /// What the server has logged so far: its first line, then one line a request (and each cut).
-    std::string log() const { return ReadFile(log_); }
-
-    static inline const std::string kServer = CADENZO_BUILD_DIR "/tools/content_server";
-    static inline const std::string kTree = CADENZO_BUILD_DIR "/content-tree";
-
-private:
-    std::string log_;
-    pid_t pid_ = -1;
-    std::string url_;
-};
-
 TEST(ScriptedGameTest, ALevelIsOpenedByAVideoRefusedOfflineDownloadedAndWon) {
     if (!std::filesystem::exists(kCadenzo) || !std::filesystem::exists(ContentServer::kServer))
         GTEST_SKIP() << "the game or the content server has not been built";
     testing_support::TempDir dir;
     ContentServer server(dir);
     ASSERT_FALSE(server.url().empty()) << "the content server did not start";
-    const Played p = Play(kScripts + "download_a_level.txt", dir,
-                          "--content-url " + server.url() + " --policy-url " + server.url() + " --videos watched");
+    const auto p = Play(kScripts + "download_a_level.txt", dir,
+                        {"--content-url", server.url(), "--policy-url", server.url(), "--videos", "watched"});
     EXPECT_EQ(p.status, 0) << p.out;
     EXPECT_NE(p.out.find("result: win percent=100 diamonds=5 crowns=3 checkpoints=3"), std::string::npos) << p.out;
     EXPECT_NE(p.out.find("event download_level_complete christmas"), std::string::npos) << p.out;
@@ -190,8 +130,8 @@ TEST(ScriptedGameTest, ADownloadCutOffMidWayIsResumedFromWhereItStopped) {
     testing_support::TempDir dir;
     ContentServer server(dir, {"--cut-after", std::to_string(cut)});
     ASSERT_FALSE(server.url().empty()) << "the content server did not start";
-    const Played p = Play(kScripts + "download_resumed.txt", dir,
-                          "--content-url " + server.url() + " --policy-url " + server.url() + " --videos watched");
+    const auto p = Play(kScripts + "download_resumed.txt", dir,
+                        {"--content-url", server.url(), "--policy-url", server.url(), "--videos", "watched"});
     EXPECT_EQ(p.status, 0) << p.out;
     EXPECT_NE(p.out.find("result: win percent=100 diamonds=5 crowns=3 checkpoints=3"), std::string::npos) << p.out;
     const std::string log = server.log();
@@ -209,13 +149,13 @@ TEST(ScriptedGameTest, AFailedStepExitsWithItsLine) {
     testing_support::TempDir dir;
     const std::string script = dir.file("wrong.txt");
     std::ofstream(script) << "wait-until active NORICEPANEL within 5\nexpect record Diamond 99\nwait 1\n";
-    const Played p = Play(script, dir);
+    const auto p = Play(script, dir);
     EXPECT_EQ(p.status, 1) << p.out;
     EXPECT_NE(p.out.find(script + ":2: the record's Diamond is 0, not 99"), std::string::npos) << p.out;
     EXPECT_EQ(p.out.find("> wait 1"), std::string::npos) << "no step runs after the failed one";
 
     std::ofstream(script) << "jump\n";
-    const Played refused = Play(script, dir);
+    const auto refused = Play(script, dir);
     EXPECT_EQ(refused.status, 2) << refused.out;
     EXPECT_NE(refused.out.find(":1: unknown step 'jump'"), std::string::npos) << refused.out;
 }

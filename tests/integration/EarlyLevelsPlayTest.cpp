@@ -23,6 +23,7 @@
 #include "game/data/PlayerLocalData.h"
 #include "game/gameplay/GameManager.h"
 #include "game/ui/UIManager.h"
+#include "support/Subprocess.h"
 
 namespace level_test {
 namespace {
@@ -42,13 +43,7 @@ nlohmann::json Summary(const std::string& level) {
     return nlohmann::json::parse(text.str(), nullptr, false);
 }
 
-std::string LastLine(const std::string& text) {
-    std::istringstream in(text);
-    std::string line, last;
-    while (std::getline(in, line))
-        if (!line.empty()) last = line;
-    return last;
-}
+using testing_support::LastLine;
 
 class EarlyLevelsPlayTest : public LevelTest, public testing::WithParamInterface<Level> {
 protected:

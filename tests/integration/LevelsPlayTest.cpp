@@ -7,18 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +19,7 @@
 #include "engine/resources/Resources.h"
 #include "game/gameplay/GameManager.h"
 #include "support/EngineTest.h"
+#include "support/Subprocess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -36,18 +29,12 @@ using nlohmann::json;
 
 const std::string kBuild = CADENZO_BUILD_DIR;
 const std::string kCadenzo = kBuild + "/cadenzo";
-const std::string kServer = kBuild + "/tools/content_server";
-const std::string kTree = kBuild + "/content-tree";
-// A hang guard only: a whole level plays headless in well under a second.
-constexpr auto kHangGuard = std::chrono::seconds(120);
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadFile;
+using Outcome = testing_support::ProcessOutcome;
 
 json readJson(const std::string& path) {
-    const std::string text = readText(path);
+    const std::string text = ReadFile(path);
     return text.empty() ? json() : json::parse(text, nullptr, false);
 }
 
@@ -58,50 +45,9 @@ const json& levelIndex() {
     return index.is_object() && index.contains("levels") ? index["levels"] : empty;
 }
 
-std::string lastLine(const std::string& text) {
-    std::istringstream in(text);
-    std::string line, last;
-    while (std::getline(in, line))
-        if (!line.empty()) last = line;
-    return last;
-}
-
-struct Outcome {
-    int status = -1;  // -1: killed by the hang guard or not exited normally
-    std::string out, err;
-};
-
-/// Runs `argv` (no shell: names with spaces stay one argument) with its output in `dir`.
+/// Runs `args` (no shell: names with spaces stay one argument) with its output in `dir`.
 Outcome run(const std::vector<std::string>& args, const testing_support::TempDir& dir) {
-    const std::string outPath = dir.file("stdout.txt"), errPath = dir.file("stderr.txt");
-    std::vector<std::string> all = args;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!freopen(outPath.c_str(), "w", stdout) || !freopen(errPath.c_str(), "w", stderr)) _exit(126);
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    Outcome o;
-    if (pid < 0) return o;
-    const auto until = std::chrono::steady_clock::now() + kHangGuard;
-    int status = 0;
-    bool killed = false;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            killed = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!killed && WIFEXITED(status)) o.status = WEXITSTATUS(status);
-    o.out = readText(outPath);
-    o.err = readText(errPath);
-    return o;
+    return testing_support::RunProcess(args, dir.str());
 }
 
 /// The bundle folder the game asks the content server for (GameManager's resVersion).
@@ -112,7 +58,8 @@ const std::string& resVersion() {
 
 /// The content tree's copy of a level's bundle.
 std::string bundleFile(const json& level) {
-    return kTree + "/Vellora/" + resVersion() + "/" + level["bundle"].get<std::string>();
+    return testing_support::ContentServer::kTree + "/Vellora/" + resVersion() + "/" +
+           level["bundle"].get<std::string>();
 }
 
 /// A fresh data folder holding what a player who downloaded the level has: its bundle in SaveData/.
@@ -227,7 +174,7 @@ TEST_P(LevelPlayTest, EndsAsTheTapsDeserve) {
     }
     const Outcome o = run(args, dir);
     ASSERT_EQ(o.status, 0) << o.err << o.out;
-    const std::string result = lastLine(o.out);
+    const std::string result = testing_support::LastLine(o.out);
     if (c.wins) {
         EXPECT_EQ(result, winLine(level)) << o.out;
     } else {
@@ -248,44 +195,7 @@ protected:
             if (!l["builtIn"].get<bool>()) bundled.push_back(l);
         if (bundled.empty()) GTEST_SKIP() << "every level of this build is built in";
     }
-    void TearDown() override {
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
-        EngineTest::TearDown();
-    }
-
-    /// Starts the development content server on a free loopback port over the build's content
-    /// tree; its address ("http://127.0.0.1:PORT"), or empty.
-    std::string startServer() {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) return {};
-        server = fork();
-        if (server == 0) {
-            dup2(pipeFds[1], STDOUT_FILENO);
-            close(pipeFds[0]);
-            close(pipeFds[1]);
-            execl(kServer.c_str(), kServer.c_str(), "--root", kTree.c_str(), "--port", "0", "--quiet",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipeFds[1]);
-        FILE* out = fdopen(pipeFds[0], "r");
-        char line[512] = {};
-        const bool read = out && std::fgets(line, sizeof line, out);
-        if (out) std::fclose(out);
-        // "Serving DIR at http://HOST:PORT/"
-        const std::string text = read ? line : "";
-        const size_t at = text.rfind(" at ");
-        if (at == std::string::npos) return {};
-        std::string url = text.substr(at + 4);
-        while (!url.empty() && (url.back() == '\n' || url.back() == '/')) url.pop_back();
-        return url;
-    }
-
     std::vector<json> bundled;
-    pid_t server = -1;
     testing_support::TempDir dir;
 };
 
@@ -304,7 +214,8 @@ TEST_F(BundledLevelTest, ALevelFetchedFromTheContentServerIntoAFreshDataFolderIs
     const json& level = bundled.front();
     const std::string bundle = level["bundle"];
     SCOPED_TRACE(level["name"].get<std::string>());
-    const std::string base = startServer();
+    const testing_support::ContentServer server(dir, {"--quiet"});
+    const std::string& base = server.url();
     ASSERT_FALSE(base.empty()) << "the content server did not start";
 
     // The version file and the bundle, where the game keeps them (GameConfig's versionPatch and
@@ -322,7 +233,7 @@ TEST_F(BundledLevelTest, ALevelFetchedFromTheContentServerIntoAFreshDataFolderIs
              base + "/Vellora/" + resVersion() + "/" + urlSegment(bundle), "--out", data + "/SaveData/" + bundle},
             dir);
     ASSERT_EQ(fetch.status, 0) << fetch.err;
-    EXPECT_EQ(readText(data + "/SaveData/" + bundle), readText(bundleFile(level)));
+    EXPECT_EQ(ReadFile(data + "/SaveData/" + bundle), ReadFile(bundleFile(level)));
     // Every downloadable level's full length, as the main panel reads it for a partial download.
     for (const json& l : bundled)
         EXPECT_EQ(versionFile["bundleLength"][l["bundle"].get<std::string>()].get<uintmax_t>(),
@@ -334,7 +245,7 @@ TEST_F(BundledLevelTest, ALevelFetchedFromTheContentServerIntoAFreshDataFolderIs
         {kCadenzo, "--headless", "--quiet", "--data-dir", data, "--scene", level["name"].get<std::string>(), "--auto"},
         dir);
     ASSERT_EQ(play.status, 0) << play.err << play.out;
-    EXPECT_EQ(lastLine(play.out), winLine(level)) << play.out;
+    EXPECT_EQ(testing_support::LastLine(play.out), winLine(level)) << play.out;
 }
 
 }  // namespace

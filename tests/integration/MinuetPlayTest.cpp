@@ -18,6 +18,7 @@
 #include "game/gameplay/AudioManager.h"
 #include "game/gameplay/GameManager.h"
 #include "game/ui/UIManager.h"
+#include "support/Subprocess.h"
 
 namespace level_test {
 namespace {
@@ -26,13 +27,7 @@ using engine::GameObject;
 using engine::Vector3;
 using game::LineController;
 
-std::string lastLine(const std::string& text) {
-    std::istringstream in(text);
-    std::string line, last;
-    while (std::getline(in, line))
-        if (!line.empty()) last = line;
-    return last;
-}
+using testing_support::LastLine;
 
 class MinuetPlayTest : public LevelTest {
 protected:
@@ -61,10 +56,10 @@ TEST_F(MinuetPlayTest, AutoPlayAndTheChartsTapsWinAndAMissedTurnEndsInAFall) {
         SCOPED_TRACE(c.what);
         game::GameManager::Instance()->ResetGame();
         const std::string out = PlayThrough("Minuet", c.autoPlay, c.taps);
-        EXPECT_EQ(lastLine(out).rfind(c.result, 0), 0u) << out;
+        EXPECT_EQ(LastLine(out).rfind(c.result, 0), 0u) << out;
         if (!c.autoPlay && c.taps.size() < summary["taps"].size()) {
-            EXPECT_NE(lastLine(out).find("checkpoints=2"), std::string::npos) << out;
-            EXPECT_EQ(lastLine(out).find("percent=100"), std::string::npos);
+            EXPECT_NE(LastLine(out).find("checkpoints=2"), std::string::npos) << out;
+            EXPECT_EQ(LastLine(out).find("percent=100"), std::string::npos);
         }
     }
 }
