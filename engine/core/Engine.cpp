@@ -64,6 +64,7 @@ struct Engine::Impl {
     std::vector<GameObject*> freeObjects;
     std::vector<Component*> freeComponents;
     std::vector<SubsystemEntry> subsystems;
+    std::vector<SubsystemEntry> frameSystems;  // the current frame's copy of subsystems (see Step)
     double fixedAccumulator = 0;
     bool quitNotified = false;
 
@@ -238,6 +239,12 @@ Engine::Engine() : impl_(std::make_unique<Impl>()) {}
 void Engine::Step(float realDelta) {
     auto& t = detail::timeState();
     Impl& im = *impl_;
+    // A subsystem may join during a stage (the tween system does on the first tween): the frame walks
+    // a copy, kept from frame to frame so that a frame allocates nothing (a frame run from inside
+    // one, which nothing here does, gets a copy of its own).
+    std::vector<SubsystemEntry> nested;
+    std::vector<SubsystemEntry>& systems = inFrame_ ? nested : im.frameSystems;
+    systems.assign(im.subsystems.begin(), im.subsystems.end());
     inFrame_ = true;
 
     // 1. time and input
@@ -248,8 +255,6 @@ void Engine::Step(float realDelta) {
     t.deltaTime = std::min(realDelta, t.maximumDeltaTime) * t.timeScale;
     t.time += t.deltaTime;
     ++t.frameCount;
-    // A subsystem may join during a stage (the tween system does on the first tween): walk a copy.
-    const std::vector<SubsystemEntry> systems = im.subsystems;
     for (auto& s : systems) s.system->BeginFrame();
 
     // 2. fixed steps

@@ -50,7 +50,8 @@ void InputSystem::BeginFrame() {
     changed_.clear();
     // An event that would change a control twice in this frame waits for the next frame, and so
     // does every later event of the same control; other controls go on.
-    std::deque<Event> later;
+    std::deque<Event>& later = later_;
+    later.clear();
     std::unordered_set<int> held;
     for (const Event& e : queue_) {
         int controls[2];
@@ -63,6 +64,7 @@ void InputSystem::BeginFrame() {
         }
     }
     queue_.swap(later);
+    later.clear();
 }
 
 void InputSystem::ControlsOf(const Event& e, int out[2]) const {

@@ -68,6 +68,7 @@ private:
     bool ChangedThisFrame(int control) const { return changed_.count(control) != 0; }
 
     std::deque<Event> queue_;
+    std::deque<Event> later_;  // BeginFrame's scratch: kept, so that a frame allocates nothing
     bool mouseHeld_[kMouseButtons] = {};
     bool mouseDown_[kMouseButtons] = {};
     bool mouseUp_[kMouseButtons] = {};

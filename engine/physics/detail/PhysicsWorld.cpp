@@ -35,6 +35,10 @@ constexpr int kAlgorithmPool = 256;
 // Bodies and contact points the solver's arrays hold before they grow (see Solver).
 constexpr int kReservedBodies = 32;
 constexpr int kReservedContacts = 4 * kManifoldPool;
+// Touching pairs and callbacks of one step the physics world's lists hold before they grow.
+constexpr size_t kReservedPairs = 64;
+// Contact points whose solver entries the end of a load reads: a line on a floor meets a dozen.
+constexpr int kWarmContacts = 64;
 
 // Broadphase groups: one bit per (body kind, trigger) combination, and masks that only let through
 // the pairs that can ever raise a callback or push. Static-static pairs never form, so a level of
@@ -116,6 +120,9 @@ public:
         m_orderTmpConstraintPool.reserve(contacts);
         m_orderFrictionConstraintPool.reserve(contacts * 2);
     }
+    // Reads the first entries of the reserved pools, which the load made before everything else and
+    // which its first contacts write; only the sizes are set and put back, so nothing changes.
+    void Touch(int bodies, int contacts);
 };
 
 class Dispatcher final : public btCollisionDispatcher {
@@ -137,6 +144,24 @@ void Touch(const void* p, size_t bytes) {
 
 template <class T> void TouchArray(const btAlignedObjectArray<T>& a) {
     if (a.size() > 0) Touch(&a[0], sizeof(T) * static_cast<size_t>(a.size()));
+}
+
+// The first `count` entries of an array's room, used or not.
+template <class T> void TouchRoom(btAlignedObjectArray<T>& a, int count) {
+    const int size = a.size();
+    count = std::min(count, a.capacity());
+    if (count <= 0) return;
+    if (count > size) a.resizeNoInitialize(count);
+    Touch(&a[0], sizeof(T) * static_cast<size_t>(count));
+    if (count > size) a.resizeNoInitialize(size);
+}
+
+void Solver::Touch(int bodies, int contacts) {
+    TouchRoom(m_tmpSolverBodyPool, bodies);
+    TouchRoom(m_tmpSolverContactConstraintPool, contacts);
+    TouchRoom(m_tmpSolverContactFrictionConstraintPool, contacts * 2);
+    TouchRoom(m_orderTmpConstraintPool, contacts);
+    TouchRoom(m_orderFrictionConstraintPool, contacts * 2);
 }
 
 void TouchPool(btPoolAllocator* pool) {
@@ -237,12 +262,15 @@ struct Pair {
     bool SameKey(const Pair& o) const { return a == o.a && b == o.b; }
 };
 
+// A callback to make once the step is over. Its contacts (seen from a) are a run of the step's
+// contact list, so that a step that meets new contacts allocates nothing once the lists have grown.
 struct Event {
     EventKind kind;
     Collider* a;
     Collider* b;
-    std::vector<ContactPoint> contacts;  // seen from a
-    Vector3 relativeVelocity{};          // b's velocity minus a's
+    uint32_t firstContact = 0;
+    uint32_t contactCount = 0;
+    Vector3 relativeVelocity{};  // b's velocity minus a's
 };
 
 // Whether a component is a behaviour, by its class: a dynamic_cast per component per callback took a
@@ -294,6 +322,13 @@ struct PhysicsWorld::Impl {
     std::vector<Transform*> moved;  // the transforms taken in by the current sync
     std::vector<Pair> touching;
     std::vector<Pair> found;
+    // The step's callbacks and what they hand out: kept from step to step (cleared, not freed), so
+    // that the steps after a load, when the line first meets the floor, do not wait on the heap.
+    std::vector<Event> events;
+    std::vector<Event> orderedEvents;
+    std::vector<ContactPoint> eventContacts;
+    std::vector<Ref<MonoBehaviour>> targets;
+    Collision forA, forB;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<Dispatcher> dispatcher;
     std::unique_ptr<PairCache> pairCache;
@@ -1004,6 +1039,7 @@ void WarmCaches(PhysicsWorld::Impl& im) {
     Touch(im.dispatcher.get(), sizeof(Dispatcher));
     Touch(im.broadphase.get(), sizeof(btDbvtBroadphase));
     Touch(im.solver.get(), sizeof(Solver));
+    im.solver->Touch(kReservedBodies, kWarmContacts);
     // Around each body, as far again as it is big: where its first steps find their pairs.
     TouchLeaves leaves;
     for (BodyRecord* r : im.moving) {
@@ -1057,6 +1093,15 @@ void PhysicsWorld::PrepareContacts() {
         if (made.size() == 0) break;
     }
     if (im.moving.empty()) return;
+    // Room for the touching pairs and callbacks of the first steps, which meet every contact at once.
+    im.touching.reserve(kReservedPairs);
+    im.found.reserve(kReservedPairs);
+    im.events.reserve(kReservedPairs);
+    im.orderedEvents.reserve(kReservedPairs);
+    im.eventContacts.reserve(kReservedPairs * 4);
+    im.targets.reserve(16);
+    im.forA.contacts.reserve(4);
+    im.forB.contacts.reserve(4);
     if (!im.rehearsal) im.rehearsal = std::make_unique<RehearsalWorld>();
     im.rehearsal->Run(Time::fixedDeltaTime());
     WarmCaches(im);
@@ -1093,31 +1138,38 @@ void PhysicsWorld::SyncTransforms() {
 
 namespace {
 
-void DispatchEvents(std::vector<Event>& events) {
-    std::vector<Ref<MonoBehaviour>> targets;
-    for (Event& e : events) {
+// Hands out the step's callbacks, exits first, so that leaving one volume and entering the next
+// read in that order.
+void DispatchEvents(PhysicsWorld::Impl& im) {
+    im.orderedEvents.clear();
+    for (EventKind kind : {EventKind::TriggerExit, EventKind::TriggerEnter, EventKind::CollisionEnter})
+        for (const Event& e : im.events)
+            if (e.kind == kind) im.orderedEvents.push_back(e);
+    for (const Event& e : im.orderedEvents) {
         if (e.kind != EventKind::CollisionEnter) {
-            Deliver(e.a, e.b, e.kind, nullptr, targets);
-            Deliver(e.b, e.a, e.kind, nullptr, targets);
+            Deliver(e.a, e.b, e.kind, nullptr, im.targets);
+            Deliver(e.b, e.a, e.kind, nullptr, im.targets);
             continue;
         }
-        Collision forA;
+        const ContactPoint* first = im.eventContacts.data() + e.firstContact;
+        Collision& forA = im.forA;
         forA.collider = e.b;
         forA.rigidbody = e.b->attachedRigidbody();
         forA.relativeVelocity = e.relativeVelocity;
-        forA.contacts = e.contacts;
-        Deliver(e.a, e.b, e.kind, &forA, targets);
-        Collision forB;
+        forA.contacts.assign(first, first + e.contactCount);
+        Deliver(e.a, e.b, e.kind, &forA, im.targets);
+        Collision& forB = im.forB;
         forB.collider = e.a;
         forB.rigidbody = e.a->attachedRigidbody();
         forB.relativeVelocity = -e.relativeVelocity;
-        forB.contacts = std::move(e.contacts);  // the event's last reader
+        forB.contacts.assign(first, first + e.contactCount);
         for (ContactPoint& cp : forB.contacts) {
             cp.normal = -cp.normal;
             std::swap(cp.thisCollider, cp.otherCollider);
         }
-        Deliver(e.b, e.a, e.kind, &forB, targets);
+        Deliver(e.b, e.a, e.kind, &forB, im.targets);
     }
+    im.orderedEvents.clear();
 }
 
 }  // namespace
@@ -1172,13 +1224,16 @@ void PhysicsWorld::FixedStep(float dt) {
     auto same = [](const Pair& x, const Pair& y) { return x.SameKey(y); };
     im.found.erase(std::unique(im.found.begin(), im.found.end(), same), im.found.end());
 
-    std::vector<Event> events;
-    auto enter = [&events](const Pair& p) {
+    std::vector<Event>& events = im.events;
+    std::vector<ContactPoint>& contacts = im.eventContacts;
+    events.clear();
+    contacts.clear();
+    auto enter = [&events, &contacts](const Pair& p) {
         if (p.trigger) {
-            events.push_back(Event{EventKind::TriggerEnter, p.ca, p.cb, {}, {}});
+            events.push_back(Event{EventKind::TriggerEnter, p.ca, p.cb, 0, 0, {}});
             return;
         }
-        Event e{EventKind::CollisionEnter, p.ca, p.cb, {}, {}};
+        Event e{EventKind::CollisionEnter, p.ca, p.cb, static_cast<uint32_t>(contacts.size()), 0, {}};
         const BodyRecord* ra = p.ca->record_;
         const BodyRecord* rb = p.cb->record_;
         const btVector3 va = ra->kind == BodyKind::Static ? btVector3(0, 0, 0) : ra->preStepVelocity;
@@ -1193,15 +1248,16 @@ void PhysicsWorld::FixedStep(float dt) {
             cp.separation = pt.getDistance();
             cp.thisCollider = p.ca;
             cp.otherCollider = p.cb;
-            e.contacts.push_back(cp);
+            contacts.push_back(cp);
         }
-        events.push_back(std::move(e));
+        e.contactCount = static_cast<uint32_t>(contacts.size()) - e.firstContact;
+        events.push_back(e);
     };
     size_t i = 0, j = 0;
     while (i < im.touching.size() || j < im.found.size()) {
         if (j == im.found.size() || (i < im.touching.size() && im.touching[i] < im.found[j])) {
             const Pair& gone = im.touching[i++];
-            if (gone.trigger) events.push_back(Event{EventKind::TriggerExit, gone.ca, gone.cb, {}, {}});
+            if (gone.trigger) events.push_back(Event{EventKind::TriggerExit, gone.ca, gone.cb, 0, 0, {}});
         } else if (i == im.touching.size() || im.found[j] < im.touching[i]) {
             enter(im.found[j++]);
         } else {
@@ -1212,9 +1268,8 @@ void PhysicsWorld::FixedStep(float dt) {
     im.touching.swap(im.found);
     for (Pair& p : im.touching) p.manifold = nullptr;  // only valid until the next step
 
-    // Exits first, so that leaving one volume and entering the next read in that order.
-    std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) { return x.kind < y.kind; });
-    DispatchEvents(events);
+    DispatchEvents(im);
+    events.clear();
 }
 
 void PhysicsWorld::Reset() {
