@@ -201,7 +201,11 @@ BENCHMARK(PhysicsLoad_Level)
 // fresh_engine 1: the level is the first thing the engine runs; 0: it is loaded again (a single-mode
 // load, the previous level unloaded and freed with the load) into an engine that has been running it.
 // worst_vs_settled: the costliest of the ten over the median of 21 settled frames (settled_worst_us:
-// the costliest of those, where the line meets new floor boxes); worst_first_frame: which of the ten.
+// the costliest of those, where the line meets new floor boxes), each the median over the loads of
+// the run (nine); worst_first_frame: which of the ten was most often the costliest.
+// Every frame is timed alike, back to back on the engine's clock (manual time): pausing the
+// benchmark's own timer between the load and the first frame would put its system calls there and
+// nowhere else.
 void PhysicsFirstFrames_Level(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Engine& engine = Engine::Instance();
@@ -211,43 +215,44 @@ void PhysicsFirstFrames_Level(benchmark::State& state) {
         return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     };
     const bool fresh = state.range(1) != 0;
-    double worst = 0, settled = 0, settledWorst = 0;
+    std::vector<double> worst, settled, settledWorst;
     std::vector<int> worstFrame(10, 0);
     for (auto _ : state) {
-        state.PauseTiming();
         LoadLevel(static_cast<int>(state.range(0)));
         if (!fresh) {
             engine.RunFrames(kSettleFrames, 0.02f);
             SceneManager::LoadScene("Level");
             engine.FlushDestroyed();
         }
-        state.ResumeTiming();
-        double first = 0;
+        double first = 0, total = 0;
         size_t costliest = 0;
         for (size_t i = 0; i < 10; ++i) {
             const double us = frame();
+            total += us;
             if (us > first) {
                 first = us;
                 costliest = i;
             }
         }
+        state.SetIterationTime(total * 1e-6);
         ++worstFrame[costliest];
-        state.PauseTiming();
         engine.RunFrames(kSettleFrames, 0.02f);
         std::vector<double> later;
         for (int i = 0; i < 21; ++i) later.push_back(frame());
         std::nth_element(later.begin(), later.begin() + 10, later.end());
-        worst += first;
-        settled += later[10];
-        settledWorst += *std::max_element(later.begin(), later.end());
+        worst.push_back(first);
+        settled.push_back(later[10]);
+        settledWorst.push_back(*std::max_element(later.begin(), later.end()));
         engine.Reset();
-        state.ResumeTiming();
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["worst_first_us"] = worst / n;
-    state.counters["settled_us"] = settled / n;
-    state.counters["settled_worst_us"] = settledWorst / n;
-    state.counters["worst_vs_settled"] = worst / settled;
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["worst_first_us"] = median(worst);
+    state.counters["settled_us"] = median(settled);
+    state.counters["settled_worst_us"] = median(settledWorst);
+    state.counters["worst_vs_settled"] = median(worst) / median(settled);
     // The frame most often the costliest of the ten (0: the first step; 1: the line's first contacts).
     state.counters["worst_first_frame"] =
         static_cast<double>(std::max_element(worstFrame.begin(), worstFrame.end()) - worstFrame.begin());
@@ -256,7 +261,8 @@ BENCHMARK(PhysicsFirstFrames_Level)
     ->ArgNames({"colliders", "fresh_engine"})
     ->ArgsProduct({{530, 5300, 15900, 53000}, {1, 0}})
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(1)
+    ->UseManualTime()
+    ->Iterations(9)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 

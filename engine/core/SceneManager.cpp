@@ -1,10 +1,12 @@
 #include "engine/core/SceneManager.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/detail/CodeWarmth.h"
 
 namespace engine {
 namespace {
@@ -154,6 +156,7 @@ Scene* SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
     }
     Scene* scene = CreateScene(name);
     s.active = scene;  // objects built now land in the new scene
+    const auto buildStart = std::chrono::steady_clock::now();
     if (!s.source->Build(name, scene, &error)) {
         Debug::LogError("Scene '" + name + "' failed to load: " + error);
         s.active = mode == LoadSceneMode::Additive && previous ? previous : nullptr;
@@ -162,6 +165,9 @@ Scene* SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
     }
     if (mode == LoadSceneMode::Additive && previous && previous != scene) s.active = previous;
     if (mode == LoadSceneMode::Single) s.activeChanged.Emit(previous, scene);
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - buildStart).count() >=
+        detail::kLargeLoadSeconds)
+        detail::ReadProgramCode();
     s.loaded.Emit(scene, mode);
     return scene;
 }
