@@ -99,28 +99,32 @@ void AchievePanel::RefreshView() {
     refreshUnlockLevelCount(PlayerLocalData::ModifUnlockLevelCount(0));
 }
 
-void AchievePanel::ShowRow(int type, const std::string& progress) {
+void AchievePanel::ShowRow(int type, const std::string& progress, bool claimable) {
     engine::Transform* row = FindChild(Content.get(), "achieve" + std::to_string(type));
     if (!row) return;
     if (engine::Transform* term = FindChild(row, "termText")) panel_parts::SetText(term, progress);
     if (engine::Transform* get = FindChild(row, "getBtn"))
-        if (auto* button = get->GetComponent<engine::Button>()) button->set_interactable(CanClaim(type));
+        if (auto* button = get->GetComponent<engine::Button>()) button->set_interactable(claimable);
 }
 
-void AchievePanel::refreshCollectCrown(int32_t CollectCrown) { ShowRow(1, outOf(CollectCrown, kRepeatTarget)); }
+void AchievePanel::refreshCollectCrown(int32_t CollectCrown) {
+    ShowRow(1, outOf(CollectCrown, kRepeatTarget), repeatReady(CollectCrown));
+}
 
-void AchievePanel::refreshReviveCount(int32_t ReviveCount) { ShowRow(2, outOf(ReviveCount, kRepeatTarget)); }
+void AchievePanel::refreshReviveCount(int32_t ReviveCount) {
+    ShowRow(2, outOf(ReviveCount, kRepeatTarget), repeatReady(ReviveCount));
+}
 
 void AchievePanel::refreshWatchVideoCount(int32_t WatchVideoCount) {
-    ShowRow(3, outOf(WatchVideoCount, kRepeatTarget));
+    ShowRow(3, outOf(WatchVideoCount, kRepeatTarget), repeatReady(WatchVideoCount));
 }
 
 void AchievePanel::refreshFirstSuccedCount(int32_t FirstSuccedCount) {
-    ShowRow(4, outOf(FirstSuccedCount == -1 ? 1 : FirstSuccedCount, 1));
+    ShowRow(4, outOf(FirstSuccedCount == -1 ? 1 : FirstSuccedCount, 1), firstWinReady(FirstSuccedCount));
 }
 
 void AchievePanel::refreshUnlockLevelCount(int32_t UnlockLevelCount) {
-    ShowRow(5, outOf(StoredUnlocksBeyondFirst(), UnlockLevelCount + 1));
+    ShowRow(5, outOf(StoredUnlocksBeyondFirst(), UnlockLevelCount + 1), unlockReady(UnlockLevelCount));
 }
 
 // --- claims ---

@@ -76,7 +76,7 @@ public:
 
 private:
     void WriteDiamonds();
-    void ShowRow(int type, const std::string& progress);
+    void ShowRow(int type, const std::string& progress, bool claimable);
     void Pay(int type, int num);
 
     int pendingCredits_ = 0;
