@@ -59,8 +59,8 @@ bool AchievePanel::CanClaim(int type) {
 void AchievePanel::Awake() {
     power = FindChild(transform(), "power");
     diamond = FindChild(transform(), "diamond");
-    WriteDiamonds();
-    EventManager<DataEvent>::AddListener(DataEvent::Refresh, this, [this](engine::Component*) { WriteDiamonds(); });
+    WriteCounts();
+    EventManager<DataEvent>::AddListener(DataEvent::Refresh, this, [this](engine::Component*) { WriteCounts(); });
     for (int type = 1; type <= 5; ++type)
         if (engine::Transform* row = FindChild(Content.get(), "achieve" + std::to_string(type)))
             panel_parts::OnClickChild(row, "getBtn", this, [this, type] { onGetBtnClick(type); });
@@ -76,7 +76,7 @@ void AchievePanel::OnDestroy() { EventManager<DataEvent>::RemoveListener(this); 
 void AchievePanel::OnEnable() {
     engine::Input::set_multiTouchEnabled(false);
     darwNum = 0;
-    WriteDiamonds();
+    WriteCounts();
     RefreshView();
 }
 
@@ -87,7 +87,11 @@ void AchievePanel::OnHide(bool) {
     engine::Input::set_multiTouchEnabled(true);
 }
 
-void AchievePanel::WriteDiamonds() { panel_parts::WriteCount(diamond.get(), PlayerLocalData::ModifDiamond(0)); }
+void AchievePanel::WriteCounts() {
+    // The energy counter lies under the energy bar, but shows whenever the bar does not.
+    panel_parts::WriteCount(power.get(), PlayerLocalData::ModifPower(0));
+    panel_parts::WriteCount(diamond.get(), PlayerLocalData::ModifDiamond(0));
+}
 
 // --- the rows ---
 

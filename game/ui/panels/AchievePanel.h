@@ -27,8 +27,8 @@ public:
     /// Seconds from a claim to its payment (the flying icons have landed by then).
     static constexpr float kCreditDelay = 1.2f;
 
-    /// The children "power" and "diamond", found at creation; child 1 of `diamond` carries the
-    /// diamond count, the child "icon" of each is where the icons fly.
+    /// The children "power" and "diamond", found at creation; child 1 of each carries its count, the
+    /// child "icon" of each is where the icons fly.
     engine::Ref<engine::Transform> power;
     engine::Ref<engine::Transform> diamond;
     /// Closes the panel; off while a payment is pending.
@@ -75,7 +75,7 @@ public:
     int pendingCredits() const { return pendingCredits_; }
 
 private:
-    void WriteDiamonds();
+    void WriteCounts();
     void ShowRow(int type, const std::string& progress, bool claimable);
     void Pay(int type, int num);
 

@@ -170,6 +170,7 @@ TEST_F(AchievePanelTest, ARepeatableClaimConsumesTenAndPaysOnceAfterTheIcons) {
         EXPECT_EQ(PlayerLocalData::ModifDiamond(0), gems + c.diamonds);
         EXPECT_EQ(PlayerLocalData::ModifPower(0), power + c.energy);
         EXPECT_EQ(Count(panel->diamond), std::to_string(gems + c.diamonds));
+        EXPECT_EQ(Count(panel->power), std::to_string(power + c.energy));
         EXPECT_TRUE(panel->closeBtn->interactable());
 
         panel->onGetBtnClick(c.type);
