@@ -210,6 +210,17 @@ TEST_F(SdlPanelScreenshotTest, TheAchievementsShowTheirProgressAndWhichCanBeClai
         EXPECT_GT(claimable[row] ? face : pale, 60) << "face " << face << ", pale " << pale;
         EXPECT_LT(claimable[row] ? pale : face, 20);
     }
+
+    // A claim: the diamonds on their way to the counter, the close button held until they land.
+    const Color danger{1.0f, 0x5C / 255.0f, 0x6C / 255.0f};
+    const int closeBefore = Count(*shot, 358, 91, 398, 131, danger, 0.08f);
+    auto* achievements = dynamic_cast<game::AchievePanel*>(Panel(UIManager::ACHIECEPANEL));
+    ASSERT_NE(achievements, nullptr);
+    achievements->onGetBtnClick(1);
+    Play("wait 0.5\n");
+    auto claim = Shot("AchievePanel_claim");
+    EXPECT_GT(closeBefore, 60) << "the close button's face";
+    EXPECT_LT(Count(*claim, 358, 91, 398, 131, danger, 0.08f), closeBefore / 2) << "the close button waits";
 }
 
 }  // namespace
