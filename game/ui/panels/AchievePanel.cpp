@@ -74,6 +74,9 @@ void AchievePanel::Awake() {
 void AchievePanel::OnDestroy() { EventManager<DataEvent>::RemoveListener(this); }
 
 void AchievePanel::OnEnable() {
+    // Below the shops its counters open (they take place 14) and the energy bar (15), however many
+    // panels the manager has made before this one.
+    transform()->SetSiblingIndex(kSiblingIndex);
     engine::Input::set_multiTouchEnabled(false);
     darwNum = 0;
     WriteCounts();

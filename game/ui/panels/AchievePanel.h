@@ -26,6 +26,8 @@ public:
     static constexpr int32_t kRepeatTarget = 10;
     /// Seconds from a claim to its payment (the flying icons have landed by then).
     static constexpr float kCreditDelay = 1.2f;
+    /// The panel's place among the panel manager's children when shown: under the shops and the bar.
+    static constexpr int kSiblingIndex = 13;
 
     /// The children "power" and "diamond", found at creation; child 1 of each carries its count, the
     /// child "icon" of each is where the icons fly.
