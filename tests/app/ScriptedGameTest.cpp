@@ -2,9 +2,9 @@
 // folder each: a first install, a revive paid with diamonds, a locked level without the diamonds to
 // open it, energy running out and coming back with the clock, each kind of revive and the fourth death
 // without an offer, deaths that offer no revive or whose offer is declined, a best score that a worse
-// run leaves alone, the back key on each panel of the home screen, a level downloaded from the
-// development content server, and one whose download is cut off and resumed; and a failed step
-// reported with its line.
+// run leaves alone, the back key on each panel of the home screen, the achievements after a first
+// win, a level downloaded from the development content server, and one whose download is cut off and
+// resumed; and a failed step reported with its line.
 
 #include <gtest/gtest.h>
 
@@ -79,6 +79,11 @@ TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
          {},
          {{"/record/Diamond", 20}, {"/levels/0/LevelScore", 100}, {"/levels/1/IsUnlock", 1}}},
         {"back_key_on_each_panel.txt", "> expect active EXITPANEL"},
+        // Claims of the first win and of the level it opened: 20 + 30 + 20 diamonds, each once.
+        {"achievements_after_first_win.txt",
+         "> expect inactive MainPanel/MainNode/root/AchieveBtn/red",
+         {},
+         {{"/record/Diamond", 70}, {"/record/FirstSuccedCount", -1}, {"/record/UnlockLevelCount", 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

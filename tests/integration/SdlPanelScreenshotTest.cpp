@@ -26,6 +26,7 @@
 #include "game/gameplay/ScriptPlayer.h"
 #include "game/toolkit/common/SDKManager.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/panels/AchievePanel.h"
 #include "game/ui/panels/Dialogs.h"
 #include "game/ui/panels/MainPanel.h"
 #include "platform/sdl/SdlApp.h"
@@ -185,6 +186,41 @@ TEST_F(SdlPanelScreenshotTest, EachDialogStandsOnItsCardOverADimmedScreen) {
         UIManager::Instance()->HidePanel(type, false);
         Play("wait 0.1\n");
     }
+}
+
+TEST_F(SdlPanelScreenshotTest, TheAchievementsShowTheirProgressAndWhichCanBeClaimed) {
+    // Claimable: 25 crowns, 10 revives, the first win; not yet: 3 videos, no level unlocked.
+    game::PlayerLocalData::ModifCollectCrown(25);
+    game::PlayerLocalData::ModifReviveCount(10);
+    game::PlayerLocalData::ModifWatchVideoCount(3 - game::PlayerLocalData::ModifWatchVideoCount(0));
+    game::PlayerLocalData::ModifFirstSuccedCount(1);
+    auto* home = dynamic_cast<game::MainPanel*>(Panel(UIManager::MAINPANEL));
+    ASSERT_NE(home, nullptr);
+    home->onAchieveBtnCiick();
+    Play("wait 0.7\n");
+    ASSERT_TRUE(UIManager::Instance()->IsActive(UIManager::ACHIECEPANEL));
+    auto shot = Shot("AchievePanel");
+    const Color disabled{0xD4 / 255.0f, 0xD0 / 255.0f, 0xDF / 255.0f};
+    const bool claimable[] = {true, true, false, true, false};
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE("achieve" + std::to_string(row + 1));
+        const int y = 198 + row * 92;  // the rows' claim buttons, one under the other on the right
+        const int face = Count(*shot, 280, y - 18, 336, y + 18, primary, 0.08f);
+        const int pale = Count(*shot, 280, y - 18, 336, y + 18, disabled, 0.06f);
+        EXPECT_GT(claimable[row] ? face : pale, 60) << "face " << face << ", pale " << pale;
+        EXPECT_LT(claimable[row] ? pale : face, 20);
+    }
+
+    // A claim: the diamonds on their way to the counter, the close button held until they land.
+    const Color danger{1.0f, 0x5C / 255.0f, 0x6C / 255.0f};
+    const int closeBefore = Count(*shot, 358, 91, 398, 131, danger, 0.08f);
+    auto* achievements = dynamic_cast<game::AchievePanel*>(Panel(UIManager::ACHIECEPANEL));
+    ASSERT_NE(achievements, nullptr);
+    achievements->onGetBtnClick(1);
+    Play("wait 0.5\n");
+    auto claim = Shot("AchievePanel_claim");
+    EXPECT_GT(closeBefore, 60) << "the close button's face";
+    EXPECT_LT(Count(*claim, 358, 91, 398, 131, danger, 0.08f), closeBefore / 2) << "the close button waits";
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "game/toolkit/network/NetworkTool.h"
 #include "game/toolkit/tools/TimeUtil.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/panels/AchievePanel.h"
 #include "game/ui/panels/PanelParts.h"
 
 namespace game {
@@ -673,12 +674,9 @@ void MainPanel::Update() {
 // --- reminder marks ---
 
 bool MainPanel::isAchieve() {
-    int unlockedRows = 0;
-    for (const SongData& row : PlayerLocalData::songDatas)
-        if (row.IsUnlock()) ++unlockedRows;
-    return PlayerLocalData::ModifCollectCrown(0) > 9 || PlayerLocalData::ModifReviveCount(0) > 9 ||
-           PlayerLocalData::ModifWatchVideoCount(0) > 9 || PlayerLocalData::ModifFirstSuccedCount(0) > 0 ||
-           unlockedRows - 1 > PlayerLocalData::ModifUnlockLevelCount(0);
+    for (int type = 1; type <= 5; ++type)
+        if (AchievePanel::CanClaim(type)) return true;
+    return false;
 }
 
 void MainPanel::ShowAchieveMark() {

@@ -1,5 +1,6 @@
 #include "game/ui/panels/PanelComponents.h"
 
+#include "game/ui/panels/AchievePanel.h"
 #include "game/ui/panels/CrownRow.h"
 #include "game/ui/panels/CurrencyPanels.h"
 #include "game/ui/panels/Dialogs.h"
@@ -27,6 +28,7 @@ void RegisterPanelComponents(engine::ComponentRegistry& registry) {
     CADENZO_REGISTER_COMPONENT(registry, WaitPanel);
     CADENZO_REGISTER_COMPONENT(registry, SuccedPanel);
     CADENZO_REGISTER_COMPONENT(registry, CrownRow);
+    CADENZO_REGISTER_COMPONENT(registry, AchievePanel);
 }
 
 }  // namespace game

@@ -32,6 +32,7 @@
 #include "game/toolkit/sdk/AdController.h"
 #include "game/toolkit/tools/Loom.h"
 #include "game/ui/TipsEff.h"
+#include "game/ui/panels/AchievePanel.h"
 #include "game/ui/panels/CrownRow.h"
 #include "game/ui/panels/CurrencyPanels.h"
 #include "game/ui/panels/Dialogs.h"
@@ -315,6 +316,21 @@ std::vector<PanelCase> Cases() {
                          return {FIELD(loadingIcon), FIELD(btnOk)};
                      }),
                      {{"root/btnOk", C::Button}}});
+    {
+        PanelCase achievements{
+            UIManager::ACHIECEPANEL,
+            "AchievePanel",
+            FieldsOf<game::AchievePanel>([](game::AchievePanel* p) -> Fields {
+                return {FIELD(closeBtn), FIELD(Content), FIELD(power), FIELD(diamond)};
+            }),
+            {{"power", C::ClickCounter}, {"diamond", C::ClickCounter}, {"root/CloseBtn", C::Button}}};
+        for (int type = 1; type <= 5; ++type) {
+            const std::string row = "root/Content/achieve" + std::to_string(type);
+            achievements.contracts.push_back({row + "/termText", C::Text});
+            achievements.contracts.push_back({row + "/getBtn", C::Button});
+        }
+        cases.push_back(achievements);
+    }
     return cases;
 }
 #undef FIELD
@@ -441,6 +457,23 @@ TEST_F(PanelTemplatesTest, KeyButtonsReachTheirHandlersThroughTheInputPath) {
          }},
         {"the connection notice's button", UIManager::CHECKNETPANEL, [] {}, "CheckNetPanel/root/btnOk",
          [] { EXPECT_TRUE(engine::UiAutomation::IsActive("CheckNetPanel/root/loadingIcon")); }},
+        {"a claim of ten crowns", UIManager::ACHIECEPANEL,
+         [] { PlayerLocalData::ModifCollectCrown(10 - PlayerLocalData::ModifCollectCrown(0)); },
+         "AchievePanel/root/Content/achieve1/getBtn",
+         [] {
+             EXPECT_EQ(PlayerLocalData::ModifCollectCrown(0), 0);
+             EXPECT_EQ(Read("AchievePanel/root/Content/achieve1/termText"), "0/10");
+             EXPECT_FALSE(engine::UiAutomation::IsInteractable("AchievePanel/root/CloseBtn"));
+         }},
+        {"a claim below its target", UIManager::ACHIECEPANEL,
+         [] { PlayerLocalData::ModifCollectCrown(9 - PlayerLocalData::ModifCollectCrown(0)); },
+         "AchievePanel/root/Content/achieve1/getBtn",
+         [] {
+             EXPECT_EQ(PlayerLocalData::ModifCollectCrown(0), 9);
+             EXPECT_TRUE(engine::UiAutomation::IsInteractable("AchievePanel/root/CloseBtn"));
+         }},
+        {"the achievements' diamond counter", UIManager::ACHIECEPANEL, [] {}, "AchievePanel/diamond",
+         [] { EXPECT_TRUE(UIManager::Instance()->IsActive(UIManager::DIAMONDPANEL)); }},
     };
     for (const Click& click : clicks) {
         SCOPED_TRACE(click.what);
@@ -454,6 +487,29 @@ TEST_F(PanelTemplatesTest, KeyButtonsReachTheirHandlersThroughTheInputPath) {
         Frames(3);
         click.expect();
     }
+}
+
+TEST_F(PanelTemplatesTest, TheHomeScreensAchievementMarkFollowsWhatCanBeClaimed) {
+    const std::string red = "MainPanel/MainNode/root/AchieveBtn/red";
+    ASSERT_NE(ui()->ShowPanel(UIManager::MAINPANEL, false), nullptr);
+    Frames(40);
+    EXPECT_FALSE(engine::UiAutomation::IsActive(red));
+    PlayerLocalData::ModifCollectCrown(10);
+    ui()->ShowPanel(UIManager::MAINPANEL, false);
+    Frames(40);
+    EXPECT_TRUE(engine::UiAutomation::IsActive(red));
+
+    std::string error;
+    ASSERT_TRUE(engine::UiAutomation::Click("MainPanel/MainNode/root/AchieveBtn", &error)) << error;
+    Frames(40);
+    ASSERT_TRUE(ui()->IsActive(UIManager::ACHIECEPANEL));
+    ASSERT_TRUE(engine::UiAutomation::Click("AchievePanel/root/Content/achieve1/getBtn", &error)) << error;
+    Frames(80);  // the reward has landed
+    EXPECT_EQ(PlayerLocalData::ModifDiamond(0), 20);
+    ASSERT_TRUE(engine::UiAutomation::Click("AchievePanel/root/CloseBtn", &error)) << error;
+    Frames(3);
+    EXPECT_FALSE(ui()->IsActive(UIManager::ACHIECEPANEL));
+    EXPECT_FALSE(engine::UiAutomation::IsActive(red)) << "nothing left to claim";
 }
 
 TEST_F(PanelTemplatesTest, TheCrownsOfAWonRunFillOnTheLevelCompletePanel) {

@@ -195,6 +195,7 @@ TEST_F(RunEndPanelsTest, HeartsOrAVideoAndDiamondRevivesThatCostMoreEachTime) {
         }
     }
     EXPECT_EQ(gm->DiamondRevivedCount, 2);
+    EXPECT_EQ(PlayerLocalData::ModifReviveCount(0), 3) << "every revive taken counts, a refused one not";
 }
 
 TEST_F(RunEndPanelsTest, AVideoReviveGrantsOnlyWhenWatched) {
@@ -207,6 +208,7 @@ TEST_F(RunEndPanelsTest, AVideoReviveGrantsOnlyWhenWatched) {
     EXPECT_EQ(videos, 1);
     EXPECT_FALSE(gm->IsRevive);
     EXPECT_TRUE(panel->gameObject()->activeSelf());
+    EXPECT_EQ(PlayerLocalData::ModifReviveCount(0), 0);
 
     watched = true;
     panel->onWatchBtnCiick();
@@ -214,6 +216,7 @@ TEST_F(RunEndPanelsTest, AVideoReviveGrantsOnlyWhenWatched) {
     EXPECT_TRUE(gm->IsRevive);
     EXPECT_EQ(gm->RevivedCount, 1);
     EXPECT_EQ(PlayerLocalData::ModifWatchVideoCount(0), 1);
+    EXPECT_EQ(PlayerLocalData::ModifReviveCount(0), 1);
     EXPECT_FALSE(panel->gameObject()->activeSelf());
 }
 
@@ -229,6 +232,8 @@ TEST_F(RunEndPanelsTest, AWonRunEarnsItsCrownsAndDiamondsAndOffersTheNextLevel) 
     EXPECT_TRUE(panel->tips->gameObject()->activeSelf());  // a new best
     EXPECT_EQ(panel->crowns->GetCurrentAnimatorStateInfo(0).name, "crown3");
     EXPECT_TRUE(PlayerLocalData::songDatas[1].IsUnlock());
+    EXPECT_EQ(PlayerLocalData::ModifFirstSuccedCount(0), 1) << "the first completed level";
+    EXPECT_EQ(PlayerLocalData::ModifCollectCrown(0), 3);
     EXPECT_TRUE(Logged("event SucceedLevel Level00"));
     EXPECT_FALSE(panel->NextBtn->activeSelf());
     Frames(100, 1.0f / 60);  // the rows have slid in
@@ -255,6 +260,7 @@ TEST_F(RunEndPanelsTest, TheVideoTriplesTheRewardAndMovesOn) {
     panel->onClaimBtnClick();
     Frames(80, 1.0f / 60);
     EXPECT_EQ(PlayerLocalData::ModifDiamond(0), 60);
+    EXPECT_EQ(PlayerLocalData::ModifWatchVideoCount(0), 1);
     EXPECT_EQ(GameManager::Instance()->curLevelID, 5);  // moving on from position 4 saves 5
     EXPECT_EQ(PlayerLocalData::ModifCurrentLevel(0), 5);
 }
@@ -275,6 +281,7 @@ TEST_F(RunEndPanelsTest, ALostRunShowsItsProgressAndOffersARetry) {
     EXPECT_TRUE(panel->RetryBtn->activeSelf());
     EXPECT_FALSE(panel->NextBtn->activeSelf());
     EXPECT_EQ(PlayerLocalData::ModifCollectCrown(0), 1);
+    EXPECT_EQ(PlayerLocalData::ModifFirstSuccedCount(0), 0) << "a lost run completes nothing";
 }
 
 TEST_F(RunEndPanelsTest, TheDiamondRowCountsOutOfTheLevelsOwnDiamonds) {
