@@ -1,8 +1,9 @@
 // The panels as the desktop draws them at 405 x 720, from the start-up screen through a first install
 // and then shown over the level: the notice, the home screen, the revive offer mid-countdown, the
-// level-complete panel, the daily sign-in with its bonus skin, and each small dialog and shop over its dim. The pictures can be kept
-// (CADENZO_PANEL_SHOTS=DIR). Runs under an X server or on SDL's offscreen driver; skips without a GL context unless
-// CADENZO_EXPECT_VIDEO_DRIVER is set (then it fails), and when the resources are not built.
+// level-complete panel, the daily sign-in with its bonus skin, and each small dialog and shop over
+// its dim. The pictures can be kept (CADENZO_PANEL_SHOTS=DIR). Runs under an X server or on SDL's
+// offscreen driver; skips without a GL context unless CADENZO_EXPECT_VIDEO_DRIVER is set (then it
+// fails), and when the resources are not built.
 
 #include <gtest/gtest.h>
 
