@@ -480,6 +480,10 @@ TEST_F(PanelTemplatesTest, KeyButtonsReachTheirHandlersThroughTheInputPath) {
              EXPECT_FALSE(UIManager::Instance()->IsActive(UIManager::SIGNPANEL)) << "closed, not offered again at once";
              EXPECT_TRUE(UIManager::Instance()->IsActive(UIManager::MAINPANEL));
          }},
+        {"the sign-in's energy counter", UIManager::SIGNPANEL, [] {}, "SignPanel/root/power",
+         [] { EXPECT_TRUE(UIManager::Instance()->IsActive(UIManager::POWERPANEL)); }},
+        {"the sign-in's diamond counter", UIManager::SIGNPANEL, [] {}, "SignPanel/diamond",
+         [] { EXPECT_TRUE(UIManager::Instance()->IsActive(UIManager::DIAMONDPANEL)); }},
         {"the connection notice's button", UIManager::CHECKNETPANEL, [] {}, "CheckNetPanel/root/btnOk",
          [] { EXPECT_TRUE(engine::UiAutomation::IsActive("CheckNetPanel/root/loadingIcon")); }},
     };
