@@ -38,6 +38,7 @@ constexpr float kDefaultWithin = 60.0f;
 // The widgets a player uses on the way to a run.
 constexpr const char* kNoticeAccept = "NoticePanel/root/AcceptBtn";
 constexpr const char* kGuideOk = "GuidePanel/root/okBtn";
+constexpr const char* kSignClose = "SignPanel/root/CloseBtn";
 constexpr const char* kHand = "MainPanel/HandNode";
 constexpr const char* kStart = "MainPanel/MainNode/root/StartBtn";
 constexpr const char* kNext = "MainPanel/MainNode/root/NextBtn";
@@ -269,8 +270,9 @@ private:
         return Frames(2);
     }
 
-    /// From wherever the game is (the start-up screen, the notice, the tutorial) to the home screen
-    /// taking taps, as a player gets there: the notice accepted, the tutorial's pages turned.
+    /// From wherever the game is (the start-up screen, the notice, the tutorial, the daily sign-in)
+    /// to the home screen taking taps, as a player gets there: the notice accepted, the tutorial's
+    /// pages turned, the sign-in closed without a claim.
     bool ToHomeScreen(std::string* why) {
         UIManager* ui = UIManager::Instance();
         int settled = 0;
@@ -279,10 +281,11 @@ private:
         for (int i = 0; i <= limit; ++i) {
             const bool notice = ui->IsActive(UIManager::NORICEPANEL);
             const bool guide = !notice && ui->IsActive(UIManager::GUIDEPANEL);
+            const bool sign = !notice && !guide && ui->IsActive(UIManager::SIGNPANEL);
             const bool home =
-                !notice && !guide && ui->IsActive(UIManager::MAINPANEL) &&
+                !notice && !guide && !sign && ui->IsActive(UIManager::MAINPANEL) &&
                 (engine::UiAutomation::IsInteractable(kHand) || engine::UiAutomation::IsInteractable(kStart));
-            const std::string now = notice ? "notice" : guide ? "guide" : home ? "home" : "";
+            const std::string now = notice ? "notice" : guide ? "guide" : sign ? "sign-in" : home ? "home" : "";
             if (now != showing) {
                 showing = now;
                 settled = 0;
@@ -291,6 +294,7 @@ private:
                 if (home) return true;
                 if (notice && engine::UiAutomation::Click(kNoticeAccept)) settled = 0;
                 if (guide && engine::UiAutomation::Click(kGuideOk)) settled = 0;
+                if (sign && engine::UiAutomation::Click(kSignClose)) settled = 0;
             }
             if (!Frame()) return false;
             ++settled;

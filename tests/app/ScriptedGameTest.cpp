@@ -91,11 +91,10 @@ TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
         const auto p = Play(kScripts + c.script, dir, c.options);
         EXPECT_EQ(p.status, 0) << p.out;
         EXPECT_NE(p.out.find(c.expected), std::string::npos) << p.out;
-        // No error on the way, but for the daily sign-in, whose panel is not built yet.
+        // No error on the way.
         std::istringstream lines(p.out);
         for (std::string line; std::getline(lines, line);)
-            if (line.find(" error ") != std::string::npos && line.find("UIPanel/SignPanel") == std::string::npos)
-                ADD_FAILURE() << line;
+            if (line.find(" error ") != std::string::npos) ADD_FAILURE() << line;
         if (c.stored.empty()) continue;
         const nlohmann::json record = StoredRecord(dir);
         for (const auto& [pointer, value] : c.stored) {

@@ -1,8 +1,9 @@
 // The panels as the desktop draws them at 405 x 720, from the start-up screen through a first install
 // and then shown over the level: the notice, the home screen, the revive offer mid-countdown, the
-// level-complete panel, and each small dialog and shop over its dim. The pictures can be kept
-// (CADENZO_PANEL_SHOTS=DIR). Runs under an X server or on SDL's offscreen driver; skips without a GL context unless
-// CADENZO_EXPECT_VIDEO_DRIVER is set (then it fails), and when the resources are not built.
+// level-complete panel, the daily sign-in with its bonus skin, and each small dialog and shop over
+// its dim. The pictures can be kept (CADENZO_PANEL_SHOTS=DIR). Runs under an X server or on SDL's
+// offscreen driver; skips without a GL context unless CADENZO_EXPECT_VIDEO_DRIVER is set (then it
+// fails), and when the resources are not built.
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,12 @@
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/ScriptPlayer.h"
 #include "game/toolkit/common/SDKManager.h"
+#include "game/toolkit/tools/TimeUtil.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/panels/AchievePanel.h"
 #include "game/ui/panels/Dialogs.h"
 #include "game/ui/panels/MainPanel.h"
+#include "game/ui/panels/SignPanel.h"
 #include "platform/sdl/SdlApp.h"
 #include "support/EngineTest.h"
 #include "support/TempDir.h"
@@ -221,6 +224,35 @@ TEST_F(SdlPanelScreenshotTest, TheAchievementsShowTheirProgressAndWhichCanBeClai
     auto claim = Shot("AchievePanel_claim");
     EXPECT_GT(closeBefore, 60) << "the close button's face";
     EXPECT_LT(Count(*claim, 358, 91, 398, 131, danger, 0.08f), closeBefore / 2) << "the close button waits";
+}
+
+TEST_F(SdlPanelScreenshotTest, TheSignInShowsTheWeekWithTodayInGoldAndThenTheBonusSkin) {
+    using game::PlayerLocalData;
+    PlayerLocalData::ModifIsProtocol(true);
+    const int64_t yesterday = game::TimeUtil::GetCurrentTime() - 24LL * 3600 * 1000;
+    for (int day = 0; day < 2; ++day) PlayerLocalData::ModifSignRate(yesterday - 1000 * day);
+    auto before = Shot("before-sign-in");
+    Show(UIManager::SIGNPANEL);
+    Play("wait 0.7\n");
+    auto shot = Shot("SignPanel");
+    EXPECT_GT(Count(*shot, 40, 250, 365, 480, paper, 0.04f), 300) << "the days still to claim";
+    // The third day, today's, in the first row's right half.
+    EXPECT_GT(Count(*shot, 205, 250, 275, 340, gold, 0.08f), 100) << "today's gold cell";
+    EXPECT_GT(Count(*shot, 110, 510, 300, 560, primary, 0.08f), 100) << "the claim button";
+    EXPECT_LT(Brightness(At(*shot, 12, 700)), Brightness(At(*before, 12, 700)) - 0.05f) << "the dim around it";
+
+    // The last day of the first week: the skin's view stays over the calendar.
+    UIManager::Instance()->HidePanel(UIManager::SIGNPANEL, false);
+    for (int day = 2; day < 6; ++day) PlayerLocalData::ModifSignRate(yesterday);
+    Show(UIManager::SIGNPANEL);
+    Play("wait 0.7\n");
+    auto* sign = dynamic_cast<game::SignPanel*>(Panel(UIManager::SIGNPANEL));
+    ASSERT_NE(sign, nullptr);
+    sign->OnClaimBtnClick();
+    Play("wait 2\n");
+    auto bonus = Shot("SignPanel_bonus");
+    EXPECT_TRUE(sign->ExtraDraw->activeSelf());
+    EXPECT_GT(Count(*bonus, 110, 470, 300, 520, primary, 0.08f), 100) << "the use button";
 }
 
 }  // namespace

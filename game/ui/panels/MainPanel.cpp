@@ -28,6 +28,7 @@
 #include "game/ui/UIManager.h"
 #include "game/ui/panels/AchievePanel.h"
 #include "game/ui/panels/PanelParts.h"
+#include "game/ui/panels/SignPanel.h"
 
 namespace game {
 namespace {
@@ -300,7 +301,11 @@ void MainPanel::RefreshUI() {
     EventManager<MainSceneEvent, bool>::RemoveCallback(MainSceneEvent::achieveHide, this);
     EventManager<MainSceneEvent, bool>::AddListener(MainSceneEvent::achieveHide, this,
                                                     [this](engine::Component*, bool) { showAchieveRed(); });
-    if (PlayerLocalData::ModifIsProtocol(false) && PlayerLocalData::ModifSignRate(0).empty())
+    // Not over the hand of a revived or retried run (closing the sign-in refreshes this panel again,
+    // which would drop the hand and the paid revive with it), and not in the refresh of the sign-in's
+    // own close: it is offered again at a later refresh of the home screen.
+    if (PlayerLocalData::ModifIsProtocol(false) && PlayerLocalData::ModifSignRate(0).empty() &&
+        !activeSelf(HandNode.get()) && !SignPanel::HandingBack())
         UIManager::Instance()->ShowPanel(UIManager::SIGNPANEL, true);
 }
 

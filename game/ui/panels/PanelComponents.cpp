@@ -7,6 +7,7 @@
 #include "game/ui/panels/Loading.h"
 #include "game/ui/panels/MainPanel.h"
 #include "game/ui/panels/RevivePanel.h"
+#include "game/ui/panels/SignPanel.h"
 #include "game/ui/panels/SuccedPanel.h"
 #include "game/ui/panels/UserDataPanel.h"
 
@@ -29,6 +30,7 @@ void RegisterPanelComponents(engine::ComponentRegistry& registry) {
     CADENZO_REGISTER_COMPONENT(registry, SuccedPanel);
     CADENZO_REGISTER_COMPONENT(registry, CrownRow);
     CADENZO_REGISTER_COMPONENT(registry, AchievePanel);
+    CADENZO_REGISTER_COMPONENT(registry, SignPanel);
 }
 
 }  // namespace game

@@ -31,6 +31,7 @@
 #include "game/gameplay/GameManager.h"
 #include "game/toolkit/sdk/AdController.h"
 #include "game/toolkit/tools/Loom.h"
+#include "game/toolkit/tools/TimeUtil.h"
 #include "game/ui/TipsEff.h"
 #include "game/ui/panels/AchievePanel.h"
 #include "game/ui/panels/CrownRow.h"
@@ -39,6 +40,7 @@
 #include "game/ui/panels/MainPanel.h"
 #include "game/ui/panels/PanelComponents.h"
 #include "game/ui/panels/RevivePanel.h"
+#include "game/ui/panels/SignPanel.h"
 #include "game/ui/panels/SuccedPanel.h"
 #include "game/ui/panels/UserDataPanel.h"
 
@@ -84,6 +86,7 @@ struct Contract {
         RadialFill,    // a radially filled Image
         CrownStates,   // an Animator with the states "crown0" to "crown3"
         StarRow,       // a CanvasGroup over five star Images with Buttons
+        SignDays,      // seven days (child 0 a face with a child 0, child 4 a mark), child 7 a Text as child 0
     };
     Contract(std::string p, Kind k, int i = -1, std::string n = {})
         : path(std::move(p)), kind(k), index(i), name(std::move(n)) {}
@@ -147,6 +150,14 @@ struct Contract {
                 if (!has(t->GetChild(i), (engine::Image*)nullptr) || !has(t->GetChild(i), (engine::Button*)nullptr))
                     return path + ": star " + std::to_string(i) + " lacks an Image or a Button";
             return "";
+        case SignDays:
+            if (t->childCount() < 8) return path + " has " + std::to_string(t->childCount()) + " children";
+            for (int i = 0; i < 7; ++i)
+                if (t->GetChild(i)->childCount() < 5 || t->GetChild(i)->GetChild(0)->childCount() < 1)
+                    return path + ": day " + std::to_string(i) + " lacks a face with a highlight or a mark";
+            return t->GetChild(7)->childCount() > 0 && has(t->GetChild(7)->GetChild(0), (engine::Text*)nullptr)
+                       ? ""
+                       : path + ": child 7 has no Text as child 0";
         }
         return "unknown rule";
     }
@@ -262,6 +273,22 @@ std::vector<PanelCase> Cases() {
                       {"root/CloseBtn", C::Button},
                       {"power", C::Counter},
                       {"diamond", C::Counter}}});
+    cases.push_back({UIManager::SIGNPANEL,
+                     "SignPanel",
+                     FieldsOf<game::SignPanel>([](game::SignPanel* p) -> Fields {
+                         return {FIELD(Items1),    FIELD(Items2), FIELD(DoubleBtn), FIELD(ClaimBtn),
+                                 FIELD(ExtraDraw), FIELD(power),  FIELD(diamond),   FIELD(heart)};
+                     }),
+                     {{"root/Items1", C::SignDays},
+                      {"root/Items2", C::SignDays},
+                      {"root/ClaimBtn", C::Button},
+                      {"root/DoubleBtn", C::Button},
+                      {"root/CloseBtn", C::Button},
+                      {"root/power", C::ClickCounter},
+                      {"heart", C::Counter},
+                      {"diamond", C::ClickCounter},
+                      {"ExtraDraw/card/UseBtn", C::Button},
+                      {"ExtraDraw/card/CloseBtn", C::Button}}});
     cases.push_back({UIManager::SETPANEL,
                      "SetPanel",
                      FieldsOf<game::SetPanel>([](game::SetPanel* p) -> Fields {
@@ -343,7 +370,8 @@ protected:
         engine::ComponentRegistry::AddRegistrations(&game::RegisterPanelComponents);
         engine::Application::SetPlaying(true);
         game::Loom::initialized = false;
-        PlayerLocalData::ModifIsProtocol(true);  // not a first install: no automatic start
+        PlayerLocalData::ModifIsProtocol(true);                            // not a first install: no automatic start
+        PlayerLocalData::ModifSignRate(game::TimeUtil::GetCurrentTime());  // signed in today: no sign-in offered
         engine::SceneManager::SetSceneSource(std::make_shared<BuiltInLevels>());
         engine::GameObject::Create("Root")->AddComponent<game::AdController>()->Init();
         logId_ = engine::Debug::AddListener([this](bool isError, std::string_view line) {
@@ -455,6 +483,23 @@ TEST_F(PanelTemplatesTest, KeyButtonsReachTheirHandlersThroughTheInputPath) {
              EXPECT_FALSE(engine::UiAutomation::IsInteractable("GuidePanel/root/markers/m1"));
              EXPECT_TRUE(engine::UiAutomation::IsInteractable("GuidePanel/root/markers/m2"));
          }},
+        {"the sign-in's claim button", UIManager::SIGNPANEL, [] { PlayerLocalData::ResetSignRate(); },
+         "SignPanel/root/ClaimBtn",
+         [] {
+             EXPECT_TRUE(engine::UiAutomation::IsActive("SignPanel/root/Items1/day1/done"));
+             EXPECT_FALSE(engine::UiAutomation::IsInteractable("SignPanel/root/ClaimBtn"));
+             EXPECT_EQ(Read("SignPanel/root/Items1/progress/text"), "1/7");
+         }},
+        {"the sign-in's close button, nothing claimed", UIManager::SIGNPANEL, [] { PlayerLocalData::ResetSignRate(); },
+         "SignPanel/root/CloseBtn",
+         [] {
+             EXPECT_FALSE(UIManager::Instance()->IsActive(UIManager::SIGNPANEL)) << "closed, not offered again at once";
+             EXPECT_TRUE(UIManager::Instance()->IsActive(UIManager::MAINPANEL));
+         }},
+        {"the sign-in's energy counter", UIManager::SIGNPANEL, [] {}, "SignPanel/root/power",
+         [] { EXPECT_TRUE(UIManager::Instance()->IsActive(UIManager::POWERPANEL)); }},
+        {"the sign-in's diamond counter", UIManager::SIGNPANEL, [] {}, "SignPanel/diamond",
+         [] { EXPECT_TRUE(UIManager::Instance()->IsActive(UIManager::DIAMONDPANEL)); }},
         {"the connection notice's button", UIManager::CHECKNETPANEL, [] {}, "CheckNetPanel/root/btnOk",
          [] { EXPECT_TRUE(engine::UiAutomation::IsActive("CheckNetPanel/root/loadingIcon")); }},
         {"a claim of ten crowns", UIManager::ACHIECEPANEL,

@@ -13,6 +13,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/resources/Resources.h"
 #include "game/config/GameConfig.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/events/EventManager.h"
@@ -133,11 +134,14 @@ TEST_F(LoadingTest, ASignInThatCannotShowHandsOverToTheHomeScreen) {
     // The sign-in's template is missing: the manager has no panel for it and cannot make one.
     UIManager::Instance()->panelDict[UIManager::SIGNPANEL]->gameObject()->SetActive(false);
     UIManager::Instance()->panelDict.erase(UIManager::SIGNPANEL);
+    const std::string resources = engine::Resources::root();
+    engine::Resources::SetRoot(dir.str());          // a resources folder without panels
     PlayerLocalData::playerdata.IsProtocol = true;  // a sign-in is due
     game::Loading* loading = engine::GameObject::Create("Loading")->AddComponent<game::Loading>();
     loading->LoadScene();
     EXPECT_TRUE(Shown(UIManager::MAINPANEL));
     EXPECT_FALSE(Shown(UIManager::SIGNPANEL));
+    engine::Resources::SetRoot(resources);
 }
 
 }  // namespace

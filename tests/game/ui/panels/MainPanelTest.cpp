@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../FixturePanels.h"
 #include "PanelsTest.h"
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
@@ -272,6 +273,38 @@ TEST_F(MainPanelTest, BackFromAReviveOrARetryGoesStraightToTheHand) {
     EXPECT_TRUE(hand->interactable());
     p->onHandNodeBtnCiick();
     EXPECT_FALSE(GameManager::Instance()->IsRevive);
+}
+
+TEST_F(MainPanelTest, TheSignInIsOfferedWhileNoDayIsClaimedButNeverOverTheHand) {
+    game::UIBase* sign = ui_fixture::AddFixturePanel(UIManager::SIGNPANEL);
+    auto* p = Make(0);
+    EXPECT_TRUE(sign->gameObject()->activeSelf()) << "offered at the panel's first refresh";
+    struct Case {
+        const char* what;
+        bool runEnded, claimed, revive, restart;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"no day claimed", true, false, false, false, true},
+        {"a day claimed", true, true, false, false, false},
+        {"the hand of a revived run", true, false, true, false, false},
+        {"the hand of a retried run", true, false, false, true, false},
+        {"no run ended yet", false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sign->gameObject()->SetActive(false);
+        PlayerLocalData::playerdata.IsProtocol = c.runEnded;
+        PlayerLocalData::ResetSignRate();
+        if (c.claimed) PlayerLocalData::ModifSignRate(kNow);
+        GameManager::Instance()->IsRevive = c.revive;
+        GameManager::Instance()->IsRestart = c.restart;
+        p->RefreshUI();
+        EXPECT_EQ(sign->gameObject()->activeSelf(), c.offered);
+        if (c.revive || c.restart) {
+            EXPECT_TRUE(Active(p->HandNode));
+        }
+    }
 }
 
 TEST_F(MainPanelTest, LeavingTheHandOfARevivedRunGivesTheRunUp) {
