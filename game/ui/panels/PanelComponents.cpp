@@ -2,6 +2,7 @@
 
 #include "game/ui/panels/CrownRow.h"
 #include "game/ui/panels/CurrencyPanels.h"
+#include "game/ui/panels/DialPanel.h"
 #include "game/ui/panels/Dialogs.h"
 #include "game/ui/panels/Loading.h"
 #include "game/ui/panels/MainPanel.h"
@@ -27,6 +28,7 @@ void RegisterPanelComponents(engine::ComponentRegistry& registry) {
     CADENZO_REGISTER_COMPONENT(registry, WaitPanel);
     CADENZO_REGISTER_COMPONENT(registry, SuccedPanel);
     CADENZO_REGISTER_COMPONENT(registry, CrownRow);
+    CADENZO_REGISTER_COMPONENT(registry, DialPanel);
 }
 
 }  // namespace game
