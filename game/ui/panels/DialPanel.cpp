@@ -104,7 +104,13 @@ void DialPanel::Start() {
 
 void DialPanel::OnDestroy() { EventManager<DataEvent>::RemoveListener(this); }
 
-void DialPanel::OnEnable() { RefreshView(); }
+void DialPanel::OnEnable() {
+    RefreshView();
+    if (pendingVideoSpin_) {
+        pendingVideoSpin_ = false;
+        watchSpine();
+    }
+}
 
 void DialPanel::WriteCounts() {
     panel_parts::WriteCount(power.get(), PlayerLocalData::ModifPower(0));
@@ -182,6 +188,11 @@ void DialPanel::resetbtn() {
 }
 
 void DialPanel::watchSpine() {
+    if (!gameObject()->activeInHierarchy()) {
+        // The wheel was closed while the video played: its spin runs when the wheel opens again.
+        pendingVideoSpin_ = true;
+        return;
+    }
     GameManager* game = GameManager::Instance();
     if (game->IsDialing) {
         engine::Debug::Log("DialPanel: a spin is still running; the video's spin is not started");

@@ -100,7 +100,7 @@ public:
     void RefreshView();
     /// Both buttons back after a video press that started no spin.
     void resetbtn();
-    /// A watched video's spin.
+    /// A watched video's spin (kept for the next opening when the wheel has been closed meanwhile).
     void watchSpine();
     /// The light on slot `count` mod 6, one step every `sec` seconds, up to step `sum`; then the prize.
     engine::Routine spinAnim(int count, int type, float sec, int sum);
@@ -117,6 +117,8 @@ private:
     void ShowLight(int index);
     engine::Transform* CounterOf(int type) const;
     int completeId_ = 0;
+    /// A watched video's spin that came while the wheel was closed.
+    bool pendingVideoSpin_ = false;
 };
 
 template <class T> std::vector<T> DialPanel::GetRandomList(const std::vector<T>& list, int count) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <string>
@@ -22,6 +23,7 @@
 #include "game/events/EventManager.h"
 #include "game/events/GameEvents.h"
 #include "game/gameplay/GameManager.h"
+#include "game/toolkit/sdk/AdController.h"
 #include "game/ui/UIBase.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/panels/DialPanel.h"
@@ -327,6 +329,32 @@ TEST_F(DialPanelTest, AVideoSpinKeepsItsButtonsUntilItsPrizeIsCredited) {
     EXPECT_EQ(PlayerLocalData::ModifVideoSpinCount(0), 1);
     EXPECT_TRUE(p->spinBtn->interactable());
     EXPECT_TRUE(p->closeBtn->interactable());
+}
+
+TEST_F(DialPanelTest, AVideoWatchedAfterTheWheelWasClosedSpinsWhenItOpensAgain) {
+    std::function<void(bool)> answer;  // the network answers when the test says
+    game::AdController::SetRewardedVideoSource([&answer](std::function<void(bool)> done) { answer = std::move(done); });
+    PlayerLocalData::ModifFreeDialTime(kNow - kHour);
+    DialPanel* p = Make();
+    Rig(p, 1);
+    p->onSpinBtnClic();
+    Frames(130, 1.0f / 60);  // the buttons are back while the video still plays
+    ASSERT_TRUE(p->closeBtn->interactable());
+    p->HidePanel();
+    ASSERT_TRUE(answer);
+    answer(true);
+    Frames(2);
+    EXPECT_FALSE(GameManager::Instance()->IsDialing) << "nothing turns on a closed wheel";
+    EXPECT_EQ(PlayerLocalData::ModifVideoSpinCount(0), 0);
+
+    UIManager::Instance()->ShowPanel(UIManager::DIALPANEL, false);
+    EXPECT_TRUE(GameManager::Instance()->IsDialing);
+    RunSpin(p);
+    EXPECT_EQ(PlayerLocalData::ModifDiamond(0), 40);
+    EXPECT_EQ(PlayerLocalData::ModifVideoSpinCount(0), 1);
+    EXPECT_FALSE(GameManager::Instance()->IsDialing);
+    Back();
+    EXPECT_FALSE(UIManager::Instance()->IsActive(UIManager::DIALPANEL)) << "and the back key closes the wheel again";
 }
 
 TEST_F(DialPanelTest, TheBackKeyWaitsForTheSpinThenClosesTheMapViewAndThenTheWheel) {
