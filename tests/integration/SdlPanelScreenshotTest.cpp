@@ -29,6 +29,7 @@
 #include "game/toolkit/tools/TimeUtil.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/panels/AchievePanel.h"
+#include "game/ui/panels/DialPanel.h"
 #include "game/ui/panels/Dialogs.h"
 #include "game/ui/panels/MainPanel.h"
 #include "game/ui/panels/SignPanel.h"
@@ -253,6 +254,33 @@ TEST_F(SdlPanelScreenshotTest, TheSignInShowsTheWeekWithTodayInGoldAndThenTheBon
     auto bonus = Shot("SignPanel_bonus");
     EXPECT_TRUE(sign->ExtraDraw->activeSelf());
     EXPECT_GT(Count(*bonus, 110, 470, 300, 520, primary, 0.08f), 100) << "the use button";
+}
+
+TEST_F(SdlPanelScreenshotTest, TheWheelShowsItsSlotsAndItsLightRunsRoundThemDuringASpin) {
+    Show(UIManager::DIALPANEL);
+    Play("wait 0.7\n");
+    auto wheel = Shot("DialPanel");
+    const Color secondary{0x5A / 255.0f, 0xB4 / 255.0f, 0xF0 / 255.0f};
+    EXPECT_GT(Count(*wheel, 90, 150, 315, 390, primary, 0.06f), 300) << "the wheel's orange slices";
+    EXPECT_GT(Count(*wheel, 90, 150, 315, 390, secondary, 0.06f), 300) << "its blue slices";
+    EXPECT_GT(Count(*wheel, 110, 510, 300, 570, primary, 0.08f), 100) << "the spin button";
+
+    auto* dial = dynamic_cast<game::DialPanel*>(Panel(UIManager::DIALPANEL));
+    ASSERT_NE(dial, nullptr);
+    dial->onSpinBtnClic();
+    Play("wait 0.5\n");
+    auto spinning = Shot("DialPanel_spin");
+    int changed = 0;
+    for (int y = 150; y < 390; y += 2)
+        for (int x = 90; x < 315; x += 2)
+            if (Distance(At(*wheel, x, y), At(*spinning, x, y)) > 0.05f) ++changed;
+    EXPECT_GT(changed, 300) << "a slot's light shows on the wheel";
+    Play("wait 4.5\n");  // the light stops and the prize is credited
+    dial->_mapDraw->SetActive(true);
+    Play("wait 0.2\n");
+    auto map = Shot("DialPanel_map");
+    EXPECT_FALSE(game::GameManager::Instance()->IsDialing);
+    EXPECT_GT(Count(*map, 60, 440, 345, 520, paper, 0.04f), 200) << "the map prize's card below its picture";
 }
 
 }  // namespace

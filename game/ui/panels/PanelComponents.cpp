@@ -3,6 +3,7 @@
 #include "game/ui/panels/AchievePanel.h"
 #include "game/ui/panels/CrownRow.h"
 #include "game/ui/panels/CurrencyPanels.h"
+#include "game/ui/panels/DialPanel.h"
 #include "game/ui/panels/Dialogs.h"
 #include "game/ui/panels/Loading.h"
 #include "game/ui/panels/MainPanel.h"
@@ -31,6 +32,7 @@ void RegisterPanelComponents(engine::ComponentRegistry& registry) {
     CADENZO_REGISTER_COMPONENT(registry, CrownRow);
     CADENZO_REGISTER_COMPONENT(registry, AchievePanel);
     CADENZO_REGISTER_COMPONENT(registry, SignPanel);
+    CADENZO_REGISTER_COMPONENT(registry, DialPanel);
 }
 
 }  // namespace game

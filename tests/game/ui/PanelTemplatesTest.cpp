@@ -14,6 +14,7 @@
 
 #include "PanelFixture.h"
 #include "engine/anim/Animator.h"
+#include "engine/anim/SkeletonAnimation.h"
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
@@ -36,6 +37,7 @@
 #include "game/ui/panels/AchievePanel.h"
 #include "game/ui/panels/CrownRow.h"
 #include "game/ui/panels/CurrencyPanels.h"
+#include "game/ui/panels/DialPanel.h"
 #include "game/ui/panels/Dialogs.h"
 #include "game/ui/panels/MainPanel.h"
 #include "game/ui/panels/PanelComponents.h"
@@ -358,6 +360,35 @@ std::vector<PanelCase> Cases() {
         }
         cases.push_back(achievements);
     }
+    cases.push_back({UIManager::DIALPANEL,
+                     "DialPanel",
+                     FieldsOf<game::DialPanel>([](game::DialPanel* p) -> Fields {
+                         bool lights = p->sequins.size() == 6;
+                         for (size_t i = 0; lights && i < 6; ++i)
+                             lights = p->sequins[i] && p->sequins[i]->name() == "light" + std::to_string(i);
+                         const bool animations = p->skeletonSpine && p->skeletonSpine->FindAnimation("animation1") &&
+                                                 p->skeletonSpine->FindAnimation("animation2");
+                         return {FIELD(skeletonSpine),
+                                 FIELD(tipsTxt),
+                                 FIELD(_mapDraw),
+                                 FIELD(spinBtn),
+                                 FIELD(closeBtn),
+                                 FIELD(power),
+                                 FIELD(diamond),
+                                 FIELD(heart),
+                                 {"six lights in slot order", lights},
+                                 {"the idle and spin animations", animations}};
+                     }),
+                     {{"root/spinBtn", C::Child, 0, "free"},
+                      {"root/spinBtn", C::Child, 2, "video"},
+                      {"root/spinBtn/video", C::Child, 1, "count"},
+                      {"root/spinBtn/video/count", C::Text},
+                      {"root/closeBtn", C::Button},
+                      {"root/power", C::ClickCounter},
+                      {"heart", C::Counter},
+                      {"diamond", C::ClickCounter},
+                      {"MapDraw/card/PlayBtn", C::Button},
+                      {"MapDraw/card/BackBtn", C::Button}}});
     return cases;
 }
 #undef FIELD
@@ -500,6 +531,14 @@ TEST_F(PanelTemplatesTest, KeyButtonsReachTheirHandlersThroughTheInputPath) {
          [] { EXPECT_TRUE(UIManager::Instance()->IsActive(UIManager::POWERPANEL)); }},
         {"the sign-in's diamond counter", UIManager::SIGNPANEL, [] {}, "SignPanel/diamond",
          [] { EXPECT_TRUE(UIManager::Instance()->IsActive(UIManager::DIAMONDPANEL)); }},
+        {"the wheel's free spin", UIManager::DIALPANEL, [] {}, "DialPanel/root/spinBtn",
+         [] {
+             EXPECT_TRUE(game::GameManager::Instance()->IsDialing);
+             EXPECT_FALSE(engine::UiAutomation::IsInteractable("DialPanel/root/closeBtn"));
+             game::GameManager::Instance()->IsDialing = false;
+         }},
+        {"the wheel's energy counter", UIManager::DIALPANEL, [] {}, "DialPanel/root/power",
+         [] { EXPECT_TRUE(UIManager::Instance()->IsActive(UIManager::POWERPANEL)); }},
         {"the connection notice's button", UIManager::CHECKNETPANEL, [] {}, "CheckNetPanel/root/btnOk",
          [] { EXPECT_TRUE(engine::UiAutomation::IsActive("CheckNetPanel/root/loadingIcon")); }},
         {"a claim of ten crowns", UIManager::ACHIECEPANEL,

@@ -399,4 +399,22 @@ TEST_F(MainPanelTest, ARunningDownloadShowsItsPercentage) {
     EXPECT_TRUE(Logged("下载失败:disk full , christmas"));
 }
 
+TEST_F(MainPanelTest, TheWheelsMarkShowsWhileSpinsAreLeftAndComesBackWithTheNextGameDay) {
+    auto* p = Make(0);
+    engine::GameObject* red = p->DialBtn->transform()->Find("red")->gameObject();
+    const auto wheelClosed = [p] {
+        game::EventManager<game::MainSceneEvent, bool>::PostNotification(game::MainSceneEvent::achieveHide, p, false);
+    };
+    EXPECT_TRUE(red->activeSelf()) << "a new install has its free spin";
+    PlayerLocalData::ModifFreeDialTime(kNow);  // the free spin and all five videos used today
+    for (int i = 0; i < 5; ++i) PlayerLocalData::ModifVideoSpinCount(1);
+    wheelClosed();
+    EXPECT_FALSE(red->activeSelf());
+    EXPECT_EQ(PlayerLocalData::ModifFreeDialTime(0), kNow);
+    SetClock([] { return kNow + 4 * 3600000 + 1; });  // midnight at UTC+8 has passed
+    wheelClosed();
+    EXPECT_TRUE(red->activeSelf());
+    EXPECT_EQ(PlayerLocalData::ModifFreeDialTime(0), 0) << "the free spin is due again";
+}
+
 }  // namespace
