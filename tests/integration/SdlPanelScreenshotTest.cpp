@@ -187,4 +187,17 @@ TEST_F(SdlPanelScreenshotTest, EachDialogStandsOnItsCardOverADimmedScreen) {
     }
 }
 
+TEST_F(SdlPanelScreenshotTest, TheSkinsListShowsEachSkinRunningOnItsRoadWithItsOffer) {
+    game::PlayerLocalData::ModifOwnSkins(3);
+    Show(UIManager::SKINPANEL);
+    Play("wait 1.4\n");  // the first item's line half way along its road
+    auto shot = Shot("SkinPanel");
+    EXPECT_GT(Count(*shot, 40, 150, 365, 650, paper, 0.04f), 1000) << "the items' plates";
+    EXPECT_GT(Count(*shot, 250, 150, 365, 650, primary, 0.08f), 200) << "the use and unlock buttons";
+    // The plain line's body and trail in Minuet's cube colour, in the first item's preview.
+    const Color cube{1.0f, 0xB0 / 255.0f, 0x31 / 255.0f};
+    EXPECT_GT(Count(*shot, 40, 180, 200, 260, cube, 0.08f), 20) << "the running line";
+    UIManager::Instance()->HidePanel(UIManager::SKINPANEL, false);
+}
+
 }  // namespace

@@ -8,6 +8,10 @@
 #include "game/ui/panels/RevivePanel.h"
 #include "game/ui/panels/SuccedPanel.h"
 #include "game/ui/panels/UserDataPanel.h"
+// The skins panel, its item previews and its running line.
+#include "game/ui/panels/LineActing.h"
+#include "game/ui/panels/SkinPanel.h"
+#include "game/ui/panels/SkinPreview.h"
 
 namespace game {
 
@@ -27,6 +31,10 @@ void RegisterPanelComponents(engine::ComponentRegistry& registry) {
     CADENZO_REGISTER_COMPONENT(registry, WaitPanel);
     CADENZO_REGISTER_COMPONENT(registry, SuccedPanel);
     CADENZO_REGISTER_COMPONENT(registry, CrownRow);
+    CADENZO_REGISTER_COMPONENT(registry, SkinPanel);
+    CADENZO_REGISTER_COMPONENT(registry, SkinPreview);
+    CADENZO_REGISTER_COMPONENT(registry, LineActing);
+    CADENZO_REGISTER_COMPONENT(registry, CameraFollow);
 }
 
 }  // namespace game

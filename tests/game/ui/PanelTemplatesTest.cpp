@@ -14,6 +14,7 @@
 
 #include "PanelFixture.h"
 #include "engine/anim/Animator.h"
+#include "engine/anim/SkeletonAnimation.h"
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
@@ -38,6 +39,7 @@
 #include "game/ui/panels/MainPanel.h"
 #include "game/ui/panels/PanelComponents.h"
 #include "game/ui/panels/RevivePanel.h"
+#include "game/ui/panels/SkinPanel.h"
 #include "game/ui/panels/SuccedPanel.h"
 #include "game/ui/panels/UserDataPanel.h"
 
@@ -83,6 +85,7 @@ struct Contract {
         RadialFill,    // a radially filled Image
         CrownStates,   // an Animator with the states "crown0" to "crown3"
         StarRow,       // a CanvasGroup over five star Images with Buttons
+        SkinItems,     // `index` items: child 0 plays "animation", child 3 a Button over a Text, child 4 over a Text
     };
     Contract(std::string p, Kind k, int i = -1, std::string n = {})
         : path(std::move(p)), kind(k), index(i), name(std::move(n)) {}
@@ -145,6 +148,21 @@ struct Contract {
             for (int i = 0; i < 5; ++i)
                 if (!has(t->GetChild(i), (engine::Image*)nullptr) || !has(t->GetChild(i), (engine::Button*)nullptr))
                     return path + ": star " + std::to_string(i) + " lacks an Image or a Button";
+            return "";
+        case SkinItems:
+            if (t->childCount() != index) return path + " has " + std::to_string(t->childCount()) + " items";
+            for (int i = 0; i < index; ++i) {
+                engine::Transform* item = t->GetChild(i);
+                const std::string at = path + ": item " + std::to_string(i);
+                if (item->childCount() < 5) return at + " has fewer than five children";
+                auto* skeleton = item->GetChild(0)->GetComponent<engine::SkeletonAnimation>();
+                if (!skeleton || !skeleton->FindAnimation("animation")) return at + " has no \"animation\" on child 0";
+                if (!has(item->GetChild(3), (engine::Button*)nullptr) || item->GetChild(3)->childCount() < 1 ||
+                    !has(item->GetChild(3)->GetChild(0), (engine::Text*)nullptr))
+                    return at + ": child 3 is not a Button over a Text";
+                if (item->GetChild(4)->childCount() < 1 || !has(item->GetChild(4)->GetChild(0), (engine::Text*)nullptr))
+                    return at + ": child 4 has no Text as child 0";
+            }
             return "";
         }
         return "unknown rule";
@@ -315,6 +333,20 @@ std::vector<PanelCase> Cases() {
                          return {FIELD(loadingIcon), FIELD(btnOk)};
                      }),
                      {{"root/btnOk", C::Button}}});
+    cases.push_back({UIManager::SKINPANEL,
+                     "SkinPanel",
+                     FieldsOf<game::SkinPanel>([](game::SkinPanel* p) -> Fields {
+                         return {FIELD(scrollRect), FIELD(Content), FIELD(OrangeBtn),
+                                 FIELD(BlueBtn),    FIELD(power),   FIELD(diamond)};
+                     }),
+                     {{"root/list/Content", C::SkinItems, 13},
+                      {"root/list/Content/item2", C::Child, 4, "BuyBtn"},
+                      {"root/list/Content/item4", C::Child, 4, "CrownBtn"},
+                      {"root/list/Content/item1", C::Child, 4, "WatchBtn"},
+                      {"root/list/Content/item11", C::Child, 4, "WatchBtn"},
+                      {"root/CloseBtn", C::Button},
+                      {"power", C::ClickCounter},
+                      {"diamond", C::ClickCounter}}});
     return cases;
 }
 #undef FIELD
