@@ -76,8 +76,14 @@ void SkinPanel::OnEnable() {
         scroll->set_normalizedPosition({scroll->horizontalNormalizedPosition(), 1.0f});
     }
     WriteCounts();
-    // A delayed call outlives the panel's hiding: one cycle at a time, from the first item.
+    // A delayed call outlives the panel's hiding, and a preview cut short by it would run on: one
+    // cycle at a time, from the first item, with no other preview running.
     CancelInvoke(&SkinPanel::playSpine);
+    if (engine::GameObject* list = Content.get())
+        for (int i = 0; i < list->transform()->childCount(); ++i)
+            if (engine::Transform* preview = childAt(list->transform()->GetChild(i), 0))
+                if (auto* skeleton = preview->GetComponent<engine::SkeletonAnimation>())
+                    skeleton->animationState().ClearTrack(0);
     spineCount = 0;
     playSpine();
 }
