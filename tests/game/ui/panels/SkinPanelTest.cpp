@@ -93,8 +93,9 @@ protected:
         p->scrollRect->content = content;
         for (int i = 0; i < 13; ++i) {
             engine::Transform* item = Part("item" + std::to_string(i), p->Content->transform())->transform();
-            Part("preview", item)->AddComponent<engine::SkeletonAnimation>()->set_animationList(
-                {"animation:" + std::to_string(kPreviewSeconds)});
+            Part("preview", item)
+                ->AddComponent<engine::SkeletonAnimation>()
+                ->set_animationList({"animation:" + std::to_string(kPreviewSeconds)});
             Label("name", item);
             Part("line", item);
             engine::Button* use = ButtonAt("UseBtn", item);
@@ -259,8 +260,8 @@ TEST_F(SkinPanelTest, EachItemShowsItsOfferOrItsUseButtonByWhatIsOwned) {
     SkinPanel* p = Make();
     ExpectInUse(p, 0);
     ExpectUsable(p, 6);
-    const std::vector<std::string> offers{"",    "editor 1", "250", "150",       "2/9", "250", "",
-                                          "200", "editor 8", "150", "250",       "editor 11", "150"};
+    const std::vector<std::string> offers{"",    "editor 1", "250", "150", "2/9",       "250", "",
+                                          "200", "editor 8", "150", "250", "editor 11", "150"};
     for (int i = 1; i < 13; ++i) {
         if (i == 6) continue;
         SCOPED_TRACE("item " + std::to_string(i));
@@ -275,7 +276,8 @@ TEST_F(SkinPanelTest, OpeningScrollsToTheTopAndPlaysOnePreviewAtATimeFromTheFirs
     auto playing = [&] {
         std::vector<int> items;
         for (int i = 0; i < 13; ++i) {
-            auto entry = Item(p, i)->GetChild(0)->GetComponent<engine::SkeletonAnimation>()->animationState().GetCurrent(0);
+            auto entry =
+                Item(p, i)->GetChild(0)->GetComponent<engine::SkeletonAnimation>()->animationState().GetCurrent(0);
             if (entry && entry->animationName() == "animation" && !entry->IsComplete()) items.push_back(i);
         }
         return items;
