@@ -20,6 +20,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
+#include "engine/ui/ScrollRect.h"
 #include "game/GameComponents.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/gameplay/GameManager.h"
@@ -197,6 +198,13 @@ TEST_F(SdlPanelScreenshotTest, TheSkinsListShowsEachSkinRunningOnItsRoadWithItsO
     // The plain line's body and trail in Minuet's cube colour, in the first item's preview.
     const Color cube{1.0f, 0xB0 / 255.0f, 0x31 / 255.0f};
     EXPECT_GT(Count(*shot, 40, 180, 200, 260, cube, 0.08f), 20) << "the running line";
+    // The end of the list: the last skins and their offers.
+    auto* list = Panel(UIManager::SKINPANEL)->transform()->Find("root/list")->GetComponent<engine::ScrollRect>();
+    ASSERT_NE(list, nullptr);
+    list->set_normalizedPosition({0, 0});
+    Play("wait 0.5\n");
+    auto end = Shot("SkinPanel_end");
+    EXPECT_GT(Count(*end, 250, 150, 365, 650, primary, 0.08f), 200) << "the last items' buttons";
     UIManager::Instance()->HidePanel(UIManager::SKINPANEL, false);
 }
 
