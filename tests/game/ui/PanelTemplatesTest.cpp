@@ -20,6 +20,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
 #include "engine/render/Sprite.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Button.h"
@@ -473,6 +474,26 @@ TEST_F(PanelTemplatesTest, KeyButtonsReachTheirHandlersThroughTheInputPath) {
          }},
         {"the connection notice's button", UIManager::CHECKNETPANEL, [] {}, "CheckNetPanel/root/btnOk",
          [] { EXPECT_TRUE(engine::UiAutomation::IsActive("CheckNetPanel/root/loadingIcon")); }},
+        {"a skin for diamonds", UIManager::SKINPANEL, [] { PlayerLocalData::ModifDiamond(300); },
+         "SkinPanel/root/list/Content/item2/BuyBtn",
+         [] {
+             EXPECT_EQ(PlayerLocalData::ModifUseSkin(-1), 2);
+             EXPECT_EQ(PlayerLocalData::ModifDiamond(0), 50);
+             EXPECT_EQ(Read("SkinPanel/root/list/Content/item2/UseBtn/label"), "Using");
+             EXPECT_EQ(Read("SkinPanel/root/list/Content/item0/UseBtn/label"), "Use");
+         }},
+        {"a skin for a video", UIManager::SKINPANEL,
+         [] { game::AdController::SetRewardedVideoSource([](std::function<void(bool)> done) { done(true); }); },
+         "SkinPanel/root/list/Content/item1/WatchBtn",
+         [] {
+             EXPECT_EQ(PlayerLocalData::ModifUseSkin(-1), 1);
+             EXPECT_FALSE(engine::UiAutomation::IsActive("SkinPanel/root/list/Content/item1/WatchBtn"));
+         }},
+        {"the skins panel's close button", UIManager::SKINPANEL, [] {}, "SkinPanel/root/CloseBtn",
+         [] {
+             EXPECT_FALSE(UIManager::Instance()->IsActive(UIManager::SKINPANEL));
+             EXPECT_TRUE(engine::Input::multiTouchEnabled());
+         }},
     };
     for (const Click& click : clicks) {
         SCOPED_TRACE(click.what);
