@@ -79,6 +79,11 @@ TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
          {},
          {{"/record/Diamond", 20}, {"/levels/0/LevelScore", 100}, {"/levels/1/IsUnlock", 1}}},
         {"back_key_on_each_panel.txt", "> expect active EXITPANEL"},
+        // A skin for a video, worn from then on.
+        {"skins_from_the_home_screen.txt",
+         "> expect text SkinPanel/root/list/Content/item1/UseBtn/label \"Using\"",
+         {"--videos", "watched"},
+         {{"/record/UseSkin", 1}, {"/record/WatchVideoCount", 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

@@ -190,8 +190,8 @@ TEST_F(SdlPanelScreenshotTest, EachDialogStandsOnItsCardOverADimmedScreen) {
 
 TEST_F(SdlPanelScreenshotTest, TheSkinsListShowsEachSkinRunningOnItsRoadWithItsOffer) {
     game::PlayerLocalData::ModifOwnSkins(3);
-    Show(UIManager::SKINPANEL);
-    Play("wait 1.4\n");  // the first item's line half way along its road
+    // As a player opens it: the home screen's skins button (the panel grows in from nothing).
+    Play("click MainPanel/MainNode/root/SkinBtn\nwait 1.4\n");  // the first item's line half way along
     auto shot = Shot("SkinPanel");
     EXPECT_GT(Count(*shot, 40, 150, 365, 650, paper, 0.04f), 1000) << "the items' plates";
     EXPECT_GT(Count(*shot, 250, 150, 365, 650, primary, 0.08f), 200) << "the use and unlock buttons";
