@@ -148,6 +148,15 @@ void ScrollRect::LateUpdate() {
     if (!c) return;
     const float dt = Time::unscaledDeltaTime();
     if (dt <= 0) return;
+    // A view scaled to nothing (a panel growing in from scale 0) has no bounds to measure: the
+    // content would seem to lie outside them and be flung away. It stays where it is.
+    if (const RectTransform* vp = ViewRect()) {
+        const Vector3 s = vp->transform()->lossyScale();
+        if (std::fabs(s.x) < 1e-4f || std::fabs(s.y) < 1e-4f) {
+            prevPosition_ = c->anchoredPosition();
+            return;
+        }
+    }
     Vector2 offset = CalculateOffset({});
     if (!dragging_ && (offset != Vector2::zero() || velocity_ != Vector2::zero())) {
         Vector2 position = c->anchoredPosition();

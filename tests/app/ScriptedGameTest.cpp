@@ -84,6 +84,11 @@ TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
          "> expect inactive MainPanel/MainNode/root/AchieveBtn/red",
          {},
          {{"/record/Diamond", 70}, {"/record/FirstSuccedCount", -1}, {"/record/UnlockLevelCount", 1}}},
+        // A skin for a video, worn from then on.
+        {"skins_from_the_home_screen.txt",
+         "> expect text SkinPanel/root/list/Content/item1/UseBtn/label \"Using\"",
+         {"--videos", "watched"},
+         {{"/record/UseSkin", 1}, {"/record/WatchVideoCount", 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

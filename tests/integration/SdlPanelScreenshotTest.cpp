@@ -21,6 +21,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
+#include "engine/ui/ScrollRect.h"
 #include "game/GameComponents.h"
 #include "game/data/PlayerLocalData.h"
 #include "game/gameplay/GameManager.h"
@@ -281,6 +282,26 @@ TEST_F(SdlPanelScreenshotTest, TheWheelShowsItsSlotsAndItsLightRunsRoundThemDuri
     auto map = Shot("DialPanel_map");
     EXPECT_FALSE(game::GameManager::Instance()->IsDialing);
     EXPECT_GT(Count(*map, 60, 440, 345, 520, paper, 0.04f), 200) << "the map prize's card below its picture";
+}
+
+TEST_F(SdlPanelScreenshotTest, TheSkinsListShowsEachSkinRunningOnItsRoadWithItsOffer) {
+    game::PlayerLocalData::ModifOwnSkins(3);
+    // As a player opens it: the home screen's skins button (the panel grows in from nothing).
+    Play("click MainPanel/MainNode/root/SkinBtn\nwait 1.4\n");  // the first item's line half way along
+    auto shot = Shot("SkinPanel");
+    EXPECT_GT(Count(*shot, 40, 150, 365, 650, paper, 0.04f), 1000) << "the items' plates";
+    EXPECT_GT(Count(*shot, 250, 150, 365, 650, primary, 0.08f), 200) << "the use and unlock buttons";
+    // The plain line's body and trail in Minuet's cube colour, in the first item's preview.
+    const Color cube{1.0f, 0xB0 / 255.0f, 0x31 / 255.0f};
+    EXPECT_GT(Count(*shot, 40, 180, 200, 260, cube, 0.08f), 20) << "the running line";
+    // The end of the list: the last skins and their offers.
+    auto* list = Panel(UIManager::SKINPANEL)->transform()->Find("root/list")->GetComponent<engine::ScrollRect>();
+    ASSERT_NE(list, nullptr);
+    list->set_normalizedPosition({0, 0});
+    Play("wait 0.5\n");
+    auto end = Shot("SkinPanel_end");
+    EXPECT_GT(Count(*end, 250, 150, 365, 650, primary, 0.08f), 200) << "the last items' buttons";
+    UIManager::Instance()->HidePanel(UIManager::SKINPANEL, false);
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 #include "game/ui/panels/SignPanel.h"
 #include "game/ui/panels/SuccedPanel.h"
 #include "game/ui/panels/UserDataPanel.h"
+// The skins panel, its item previews and its running line.
+#include "game/ui/panels/LineActing.h"
+#include "game/ui/panels/SkinPanel.h"
+#include "game/ui/panels/SkinPreview.h"
 
 namespace game {
 
@@ -33,6 +37,10 @@ void RegisterPanelComponents(engine::ComponentRegistry& registry) {
     CADENZO_REGISTER_COMPONENT(registry, AchievePanel);
     CADENZO_REGISTER_COMPONENT(registry, SignPanel);
     CADENZO_REGISTER_COMPONENT(registry, DialPanel);
+    CADENZO_REGISTER_COMPONENT(registry, SkinPanel);
+    CADENZO_REGISTER_COMPONENT(registry, SkinPreview);
+    CADENZO_REGISTER_COMPONENT(registry, LineActing);
+    CADENZO_REGISTER_COMPONENT(registry, CameraFollow);
 }
 
 }  // namespace game

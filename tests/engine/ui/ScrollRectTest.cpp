@@ -94,6 +94,19 @@ TEST_F(ScrollRectTest, ElasticContentSpringsBackAndClampedContentStops) {
     }
 }
 
+TEST_F(ScrollRectTest, AListGrowingInFromNothingStaysWhereItWasPut) {
+    scroll->set_normalizedPosition({0, 1});
+    canvas->transform()->Find("List")->set_localScale({0, 0, 1});
+    Frames(5);
+    for (int i = 1; i <= 10; ++i) {
+        canvas->transform()->Find("List")->set_localScale({0.1f * i, 0.1f * i, 1});
+        Frame();
+    }
+    Frames(60);
+    EXPECT_NEAR(y(), 0.0f, 1e-3f);
+    EXPECT_EQ(scroll->velocity(), Vector2::zero());
+}
+
 TEST_F(ScrollRectTest, NormalizedPositionMapsTheScrollRange) {
     struct Case {
         float normalized, y;

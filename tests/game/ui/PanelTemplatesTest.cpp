@@ -20,6 +20,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
 #include "engine/render/Sprite.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Button.h"
@@ -43,6 +44,7 @@
 #include "game/ui/panels/PanelComponents.h"
 #include "game/ui/panels/RevivePanel.h"
 #include "game/ui/panels/SignPanel.h"
+#include "game/ui/panels/SkinPanel.h"
 #include "game/ui/panels/SuccedPanel.h"
 #include "game/ui/panels/UserDataPanel.h"
 
@@ -89,6 +91,7 @@ struct Contract {
         CrownStates,   // an Animator with the states "crown0" to "crown3"
         StarRow,       // a CanvasGroup over five star Images with Buttons
         SignDays,      // seven days (child 0 a face with a child 0, child 4 a mark), child 7 a Text as child 0
+        SkinItems,     // `index` items: child 0 plays "animation", child 3 a Button over a Text, child 4 over a Text
     };
     Contract(std::string p, Kind k, int i = -1, std::string n = {})
         : path(std::move(p)), kind(k), index(i), name(std::move(n)) {}
@@ -160,6 +163,21 @@ struct Contract {
             return t->GetChild(7)->childCount() > 0 && has(t->GetChild(7)->GetChild(0), (engine::Text*)nullptr)
                        ? ""
                        : path + ": child 7 has no Text as child 0";
+        case SkinItems:
+            if (t->childCount() != index) return path + " has " + std::to_string(t->childCount()) + " items";
+            for (int i = 0; i < index; ++i) {
+                engine::Transform* item = t->GetChild(i);
+                const std::string at = path + ": item " + std::to_string(i);
+                if (item->childCount() < 5) return at + " has fewer than five children";
+                auto* skeleton = item->GetChild(0)->GetComponent<engine::SkeletonAnimation>();
+                if (!skeleton || !skeleton->FindAnimation("animation")) return at + " has no \"animation\" on child 0";
+                if (!has(item->GetChild(3), (engine::Button*)nullptr) || item->GetChild(3)->childCount() < 1 ||
+                    !has(item->GetChild(3)->GetChild(0), (engine::Text*)nullptr))
+                    return at + ": child 3 is not a Button over a Text";
+                if (item->GetChild(4)->childCount() < 1 || !has(item->GetChild(4)->GetChild(0), (engine::Text*)nullptr))
+                    return at + ": child 4 has no Text as child 0";
+            }
+            return "";
         }
         return "unknown rule";
     }
@@ -389,6 +407,20 @@ std::vector<PanelCase> Cases() {
                       {"diamond", C::ClickCounter},
                       {"MapDraw/card/PlayBtn", C::Button},
                       {"MapDraw/card/BackBtn", C::Button}}});
+    cases.push_back({UIManager::SKINPANEL,
+                     "SkinPanel",
+                     FieldsOf<game::SkinPanel>([](game::SkinPanel* p) -> Fields {
+                         return {FIELD(scrollRect), FIELD(Content), FIELD(OrangeBtn),
+                                 FIELD(BlueBtn),    FIELD(power),   FIELD(diamond)};
+                     }),
+                     {{"root/list/Content", C::SkinItems, 13},
+                      {"root/list/Content/item2", C::Child, 4, "BuyBtn"},
+                      {"root/list/Content/item4", C::Child, 4, "CrownBtn"},
+                      {"root/list/Content/item1", C::Child, 4, "WatchBtn"},
+                      {"root/list/Content/item11", C::Child, 4, "WatchBtn"},
+                      {"root/CloseBtn", C::Button},
+                      {"power", C::ClickCounter},
+                      {"diamond", C::ClickCounter}}});
     return cases;
 }
 #undef FIELD
@@ -558,6 +590,26 @@ TEST_F(PanelTemplatesTest, KeyButtonsReachTheirHandlersThroughTheInputPath) {
          }},
         {"the achievements' diamond counter", UIManager::ACHIECEPANEL, [] {}, "AchievePanel/diamond",
          [] { EXPECT_TRUE(UIManager::Instance()->IsActive(UIManager::DIAMONDPANEL)); }},
+        {"a skin for diamonds", UIManager::SKINPANEL, [] { PlayerLocalData::ModifDiamond(300); },
+         "SkinPanel/root/list/Content/item2/BuyBtn",
+         [] {
+             EXPECT_EQ(PlayerLocalData::ModifUseSkin(-1), 2);
+             EXPECT_EQ(PlayerLocalData::ModifDiamond(0), 50);
+             EXPECT_EQ(Read("SkinPanel/root/list/Content/item2/UseBtn/label"), "Using");
+             EXPECT_EQ(Read("SkinPanel/root/list/Content/item0/UseBtn/label"), "Use");
+         }},
+        {"a skin for a video", UIManager::SKINPANEL,
+         [] { game::AdController::SetRewardedVideoSource([](std::function<void(bool)> done) { done(true); }); },
+         "SkinPanel/root/list/Content/item1/WatchBtn",
+         [] {
+             EXPECT_EQ(PlayerLocalData::ModifUseSkin(-1), 1);
+             EXPECT_FALSE(engine::UiAutomation::IsActive("SkinPanel/root/list/Content/item1/WatchBtn"));
+         }},
+        {"the skins panel's close button", UIManager::SKINPANEL, [] {}, "SkinPanel/root/CloseBtn",
+         [] {
+             EXPECT_FALSE(UIManager::Instance()->IsActive(UIManager::SKINPANEL));
+             EXPECT_TRUE(engine::Input::multiTouchEnabled());
+         }},
     };
     for (const Click& click : clicks) {
         SCOPED_TRACE(click.what);
