@@ -18,6 +18,7 @@
 
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
+#include "support/TestHttpServer.h"
 
 namespace {
 
@@ -31,7 +32,12 @@ using testing_support::ReadFile;
 /// together, as written.
 testing_support::ProcessOutcome Play(const std::string& script, const testing_support::TempDir& dir,
                                      const std::vector<std::string>& options = {}) {
-    std::vector<std::string> args{kCadenzo, "--headless", "--data-dir", dir.file("data")};
+    // The connectivity check asks a site that answers, so no run meets the check-network panel
+    // whether this machine is online or not.
+    static testing_support::TestHttpServer site;
+    site.AddFile("/", "ok");
+    std::vector<std::string> args{kCadenzo,         "--headless",    "--data-dir",
+                                  dir.file("data"), "--check-sites", site.url("/")};
     args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), {"--script", script});
     testing_support::ProcessOptions run;
