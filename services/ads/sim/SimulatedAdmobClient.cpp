@@ -10,9 +10,9 @@ namespace {
 
 const char* formatName(AdFormat format) {
     switch (format) {
-        case AdFormat::Interstitial: return "interstitial";
-        case AdFormat::Rewarded: return "rewarded";
-        case AdFormat::AppOpen: return "app open";
+    case AdFormat::Interstitial: return "interstitial";
+    case AdFormat::Rewarded: return "rewarded";
+    case AdFormat::AppOpen: return "app open";
     }
     return "ad";
 }
@@ -233,8 +233,7 @@ AdSize SimulatedAdmobClient::PortraitAnchoredAdaptiveBannerSize(int widthDp) con
     return {width, std::clamp(width * 15 / 100, 50, 90)};
 }
 
-std::shared_ptr<BannerView> SimulatedAdmobClient::CreateBannerView(const std::string& unitId, AdSize size,
-                                                                   AdPosition) {
+std::shared_ptr<BannerView> SimulatedAdmobClient::CreateBannerView(const std::string& unitId, AdSize size, AdPosition) {
     return std::make_shared<SimulatedBannerView>(weak_from_this(), unitId, size);
 }
 

@@ -28,17 +28,17 @@ void SimulatedConsentService::LoadAndShowConsentFormIfRequired(Completion onDism
     const bool grant = settings.consentGranted;
     const bool show = required_;
     if (show) ++formsShown_;
-    clock_->Schedule(show ? settings.loadLatency : 0.0f, [weak = weak_from_this(), show, grant,
-                                                         onDismissed = std::move(onDismissed)] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (show) {
-            self->canRequestAds_ = grant;
-            self->answered_ = true;
-            self->required_ = false;
-        }
-        if (onDismissed) onDismissed(std::nullopt);
-    });
+    clock_->Schedule(show ? settings.loadLatency : 0.0f,
+                     [weak = weak_from_this(), show, grant, onDismissed = std::move(onDismissed)] {
+                         auto self = weak.lock();
+                         if (!self) return;
+                         if (show) {
+                             self->canRequestAds_ = grant;
+                             self->answered_ = true;
+                             self->required_ = false;
+                         }
+                         if (onDismissed) onDismissed(std::nullopt);
+                     });
 }
 
 }  // namespace services

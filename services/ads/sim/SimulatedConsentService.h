@@ -12,8 +12,7 @@
 
 namespace services {
 
-class SimulatedConsentService : public ConsentService,
-                                public std::enable_shared_from_this<SimulatedConsentService> {
+class SimulatedConsentService : public ConsentService, public std::enable_shared_from_this<SimulatedConsentService> {
 public:
     explicit SimulatedConsentService(std::shared_ptr<AdSimulationClock> clock, SimulatedAdSettings settings = {});
 

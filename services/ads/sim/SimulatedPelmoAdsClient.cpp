@@ -57,10 +57,8 @@ void SimulatedPelmoAdsClient::Load(const std::string& placementId, std::shared_p
             if (why.empty()) ++self->loaded_[placementId];
         }
         if (!listener) return;
-        if (why.empty())
-            listener->OnPelmoAdsAdLoaded(placementId);
-        else
-            listener->OnPelmoAdsFailedToLoad(placementId, why, text);
+        if (why.empty()) listener->OnPelmoAdsAdLoaded(placementId);
+        else listener->OnPelmoAdsFailedToLoad(placementId, why, text);
     });
 }
 
@@ -86,8 +84,8 @@ void SimulatedPelmoAdsClient::Show(const std::string& placementId, std::shared_p
     }
     clock_->Schedule(0, [listener, placementId] { listener->OnPelmoAdsShowStart(placementId); });
     PresentSimulatedAd(clock_, settings, "Simulated video ad", [listener, placementId](bool watchedToEnd) {
-        listener->OnPelmoAdsShowComplete(placementId, watchedToEnd ? PelmoShowCompletionState::Completed
-                                                                   : PelmoShowCompletionState::Skipped);
+        listener->OnPelmoAdsShowComplete(
+            placementId, watchedToEnd ? PelmoShowCompletionState::Completed : PelmoShowCompletionState::Skipped);
     });
 }
 

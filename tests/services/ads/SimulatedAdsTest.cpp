@@ -112,7 +112,9 @@ TEST_F(SimulatedAdsTest, ARewardedAdGrantsItsRewardOnlyWhenWatchedToTheEndAndRep
         heard.lines.clear();
         services::FullScreenAdEvents events;
         events.OnAdFullScreenContentOpened = [&] { heard("opened"); };
-        events.OnAdPaid = [&](services::AdValue v) { heard("paid " + std::to_string(v.valueMicros) + " " + v.currencyCode); };
+        events.OnAdPaid = [&](services::AdValue v) {
+            heard("paid " + std::to_string(v.valueMicros) + " " + v.currencyCode);
+        };
         events.OnAdFullScreenContentClosed = [&] { heard("closed"); };
         ad->SetEvents(events);
         ad->Show([&](services::Reward) { heard("reward"); });
@@ -120,8 +122,8 @@ TEST_F(SimulatedAdsTest, ARewardedAdGrantsItsRewardOnlyWhenWatchedToTheEndAndRep
         clock->Advance(0);
         EXPECT_EQ(heard.lines, (std::vector<std::string>{"opened", "paid 4200 EUR"}));
         clock->Advance(3);
-        const std::vector<std::string> end = watched ? std::vector<std::string>{"reward", "closed"}
-                                                     : std::vector<std::string>{"closed"};
+        const std::vector<std::string> end =
+            watched ? std::vector<std::string>{"reward", "closed"} : std::vector<std::string>{"closed"};
         EXPECT_EQ(std::vector<std::string>(heard.lines.begin() + 2, heard.lines.end()), end);
         EXPECT_TRUE(heard.offMainThread);
     }
@@ -151,8 +153,8 @@ TEST_F(SimulatedAdsTest, ALoadedBannerShowsItselfReportsItsValueAndRefreshes) {
     SimulatedAdSettings s;
     s.bannerRefreshSeconds = 60;
     auto client = std::make_shared<services::SimulatedAdmobClient>(clock, s);
-    auto view = client->CreateBannerView("unit", client->PortraitAnchoredAdaptiveBannerSize(360),
-                                         services::AdPosition::Bottom);
+    auto view =
+        client->CreateBannerView("unit", client->PortraitAnchoredAdaptiveBannerSize(360), services::AdPosition::Bottom);
     services::BannerViewEvents events;
     events.OnBannerAdLoaded = [&] { heard("loaded"); };
     events.OnAdPaid = [&](services::AdValue v) { heard("paid " + std::to_string(v.valueMicros)); };
@@ -210,7 +212,8 @@ public:
     void OnPelmoAdsShowStart(const std::string& p) override { heard("start " + p); }
     void OnPelmoAdsShowClick(const std::string& p) override { heard("click " + p); }
     void OnPelmoAdsShowComplete(const std::string& p, services::PelmoShowCompletionState s) override {
-        heard(std::string("complete ") + p + (s == services::PelmoShowCompletionState::Completed ? " completed" : " skipped"));
+        heard(std::string("complete ") + p +
+              (s == services::PelmoShowCompletionState::Completed ? " completed" : " skipped"));
     }
     Heard& heard;
 };
@@ -231,9 +234,9 @@ TEST_F(SimulatedAdsTest, TheSecondNetworkShowsOnlyLoadedPlacementsAndUsesThemUp)
     clock->Advance(0);
     client->Show("R", listener);
     clock->Advance(0);
-    EXPECT_EQ(heard.lines, (std::vector<std::string>{"show failed R NOT_READY", "load failed R NOT_INITIALIZED", "init",
-                                                     "loaded R", "start R", "complete R skipped",
-                                                     "show failed R NOT_READY"}));
+    EXPECT_EQ(heard.lines,
+              (std::vector<std::string>{"show failed R NOT_READY", "load failed R NOT_INITIALIZED", "init", "loaded R",
+                                        "start R", "complete R skipped", "show failed R NOT_READY"}));
     EXPECT_EQ(client->gameId(), "g");
 }
 

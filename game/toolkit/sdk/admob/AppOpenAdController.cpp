@@ -119,8 +119,7 @@ void AppOpenAdController::registerHandlers(const std::shared_ptr<services::FullS
         AdNetworks::OnMainThread([error] {
             showBanner();
             Instance()->isShowingOpenAds = false;
-            engine::Debug::LogError("App open ad failed to open full screen content with error : " +
-                                    error.ToString());
+            engine::Debug::LogError("App open ad failed to open full screen content with error : " + error.ToString());
         });
     };
     ad->SetEvents(std::move(events));

@@ -63,9 +63,8 @@ void BannerViewController::createBannerView() {
         });
     };
     events.OnBannerAdLoadFailed = [](services::AdError error) {
-        AdNetworks::OnMainThread([error] {
-            engine::Debug::LogError("Banner view failed to load an ad with error : " + error.ToString());
-        });
+        AdNetworks::OnMainThread(
+            [error] { engine::Debug::LogError("Banner view failed to load an ad with error : " + error.ToString()); });
     };
     events.OnAdPaid = [](services::AdValue value) {
         AdNetworks::OnMainThread([value] {

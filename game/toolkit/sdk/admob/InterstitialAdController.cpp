@@ -46,26 +46,26 @@ void InterstitialAdController::LoadAd() {
         _interstitialAd.reset();
     }
     engine::Debug::Log("Loading interstitial ad.");
-    client->Load(services::AdFormat::Interstitial, AdmobID::interId_auto,
-                 [](std::shared_ptr<services::FullScreenAd> ad, std::optional<services::AdError> error) {
-                     AdNetworks::OnMainThread([ad, error] {
-                         isCachingInter = false;
-                         if (error) {
-                             engine::Debug::LogError("Interstitial ad failed to load an ad with error : " +
-                                                     error->ToString());
-                             return;
-                         }
-                         if (!ad) {
-                             engine::Debug::LogError(
-                                 "Unexpected error: Interstitial load event fired with null ad and null error.");
-                             return;
-                         }
-                         _interstitialAd = ad;
-                         engine::Debug::Log("Interstitial ad load and now has value>>>>>>>>>>>>>>>>>>>");
-                         engine::Debug::Log("Interstitial ad loaded with response : " + ad->GetResponseInfo());
-                         Instance()->registerHandlers(ad);
-                     });
-                 });
+    client->Load(
+        services::AdFormat::Interstitial, AdmobID::interId_auto,
+        [](std::shared_ptr<services::FullScreenAd> ad, std::optional<services::AdError> error) {
+            AdNetworks::OnMainThread([ad, error] {
+                isCachingInter = false;
+                if (error) {
+                    engine::Debug::LogError("Interstitial ad failed to load an ad with error : " + error->ToString());
+                    return;
+                }
+                if (!ad) {
+                    engine::Debug::LogError(
+                        "Unexpected error: Interstitial load event fired with null ad and null error.");
+                    return;
+                }
+                _interstitialAd = ad;
+                engine::Debug::Log("Interstitial ad load and now has value>>>>>>>>>>>>>>>>>>>");
+                engine::Debug::Log("Interstitial ad loaded with response : " + ad->GetResponseInfo());
+                Instance()->registerHandlers(ad);
+            });
+        });
 }
 
 bool InterstitialAdController::IsLoadInterstitial() {
@@ -119,8 +119,8 @@ void InterstitialAdController::registerHandlers(const std::shared_ptr<services::
     services::FullScreenAdEvents events;
     events.OnAdPaid = [](services::AdValue value) {
         AdNetworks::OnMainThread([value] {
-            engine::Debug::Log("Interstitial ad paid " + std::to_string(value.valueMicros) + " " +
-                               value.currencyCode + ".");
+            engine::Debug::Log("Interstitial ad paid " + std::to_string(value.valueMicros) + " " + value.currencyCode +
+                               ".");
             OurGameAnalysis::AdOnpaidEvent(value.currencyCode, value.valueMicros);
         });
     };

@@ -54,27 +54,26 @@ void RewardedAdController::LoadAd() {
         _rewardedAd.reset();
     }
     engine::Debug::Log("Loading rewarded ad.");
-    client->Load(services::AdFormat::Rewarded, AdmobID::rewardId_auto,
-                 [](std::shared_ptr<services::FullScreenAd> ad, std::optional<services::AdError> error) {
-                     AdNetworks::OnMainThread([ad, error] {
-                         RewardedAdController* self = Instance();
-                         isCachingReward = false;
-                         self->isShowingRewardAds = false;
-                         if (error) {
-                             engine::Debug::LogError("Rewarded ad failed to load an ad with error : " +
-                                                     error->ToString());
-                             return;
-                         }
-                         if (!ad) {
-                             engine::Debug::LogError(
-                                 "Unexpected error: Rewarded load event fired with null ad and null error.");
-                             return;
-                         }
-                         engine::Debug::Log("Rewarded ad loaded with response : " + ad->GetResponseInfo());
-                         _rewardedAd = ad;
-                         self->registerHandlers(ad);
-                     });
-                 });
+    client->Load(
+        services::AdFormat::Rewarded, AdmobID::rewardId_auto,
+        [](std::shared_ptr<services::FullScreenAd> ad, std::optional<services::AdError> error) {
+            AdNetworks::OnMainThread([ad, error] {
+                RewardedAdController* self = Instance();
+                isCachingReward = false;
+                self->isShowingRewardAds = false;
+                if (error) {
+                    engine::Debug::LogError("Rewarded ad failed to load an ad with error : " + error->ToString());
+                    return;
+                }
+                if (!ad) {
+                    engine::Debug::LogError("Unexpected error: Rewarded load event fired with null ad and null error.");
+                    return;
+                }
+                engine::Debug::Log("Rewarded ad loaded with response : " + ad->GetResponseInfo());
+                _rewardedAd = ad;
+                self->registerHandlers(ad);
+            });
+        });
 }
 
 bool RewardedAdController::IsRewardAdsRecievedAndLoad() {
@@ -152,8 +151,7 @@ void RewardedAdController::registerHandlers(const std::shared_ptr<services::Full
     events.OnAdFullScreenContentFailed = [](services::AdError error) {
         AdNetworks::OnMainThread([error] {
             Instance()->isShowingRewardAds = false;
-            engine::Debug::LogError("Rewarded ad failed to open full screen content with error : " +
-                                    error.ToString());
+            engine::Debug::LogError("Rewarded ad failed to open full screen content with error : " + error.ToString());
         });
     };
     ad->SetEvents(std::move(events));
