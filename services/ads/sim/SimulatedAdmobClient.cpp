@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/MonoBehaviour.h"
 #include "services/ads/sim/SimulatedAdScreen.h"
 
 namespace services {
@@ -175,6 +177,16 @@ private:
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
+/// Relays the engine's pause and resume (the window minimised and restored) to the client's
+/// application-state notifier.
+class SimulatedAppStateRelay : public engine::MonoBehaviour {
+public:
+    std::weak_ptr<SimulatedAdmobClient> client;
+    void OnApplicationPause(bool paused) override {
+        if (auto c = client.lock()) c->NotifyAppState(paused ? AppState::Background : AppState::Foreground);
+    }
+};
+
 }  // namespace
 
 SimulatedAdmobClient::SimulatedAdmobClient(std::shared_ptr<AdSimulationClock> clock, SimulatedAdSettings s)
@@ -188,8 +200,17 @@ void SimulatedAdmobClient::Initialize(InitCompletion onComplete) {
 }
 
 void SimulatedAdmobClient::SetAppStateListener(std::function<void(AppState)> listener) {
-    std::lock_guard<std::mutex> g(lock_);
-    appStateListener_ = std::move(listener);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        appStateListener_ = std::move(listener);
+    }
+    if (!relay_) {
+        engine::GameObject* go = engine::GameObject::Create("SimulatedAppState");
+        engine::Object::DontDestroyOnLoad(go);
+        auto* relay = go->AddComponent<SimulatedAppStateRelay>();
+        relay->client = weak_from_this();
+        relay_ = engine::Ref<engine::GameObject>(go);
+    }
 }
 
 void SimulatedAdmobClient::NotifyAppState(AppState state) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/core/GameObject.h"
 #include "services/ads/AdmobClient.h"
 #include "services/ads/sim/AdSimulationClock.h"
 #include "services/ads/sim/SimulatedAdSettings.h"
@@ -22,6 +23,7 @@ public:
     SimulatedAdSettings settings;
 
     void Initialize(InitCompletion onComplete) override;
+    /// Main thread: the engine's pause and resume are relayed to `listener` from then on.
     void SetAppStateListener(std::function<void(AppState)> listener) override;
     void Load(AdFormat format, const std::string& unitId, LoadCompletion onComplete) override;
     AdSize PortraitAnchoredAdaptiveBannerSize(int widthDp) const override;
@@ -51,6 +53,7 @@ private:
     std::shared_ptr<AdSimulationClock> clock_;
     mutable std::mutex lock_;
     std::function<void(AppState)> appStateListener_;
+    engine::Ref<engine::GameObject> relay_;
     std::map<AdFormat, int> loads_;
     int bannerLoads_ = 0;
     int shows_ = 0;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Application.h"
@@ -432,14 +433,19 @@ TEST_F(AdStackTest, TheAppOpenAdShowsOnReturningToTheForegroundUnlessAdsAreRemov
         bool videoOpen;
         int shows;
     };
-    const Case cases[] = {{"plain", false, false, 1}, {"ads removed", true, false, 0}, {"a video open", false, true, 0}};
+    const Case cases[] = {
+        {"plain", false, false, 1}, {"ads removed", true, false, 0}, {"a video open", false, true, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Start(false);
         Run(2);
         game::PlayerLocalData::set_IsRemoveAd(c.removeAds);
         game::RewardedAdController::Instance()->isShowingRewardAds = c.videoOpen;
-        admob->NotifyAppState(services::AppState::Foreground);
+        // The window minimised and restored: only the return to the foreground shows the ad.
+        engine::Engine::Instance().NotifyPause(true);
+        Run(1);
+        EXPECT_EQ(admob->shows(), 0);
+        engine::Engine::Instance().NotifyPause(false);
         Run(1);
         EXPECT_EQ(admob->shows(), c.shows);
         game::PlayerLocalData::set_IsRemoveAd(false);
@@ -477,12 +483,16 @@ TEST_F(AdStackTest, TheCheckNetworkPanelShowsAfterThreeFailedChecksAndASuccessHi
     Start();
     game::UIManager* ui = game::UIManager::Instance();
     auto shown = [&] { return ui->IsActive(game::UIManager::CHECKNETPANEL); };
-    // Frames until `done`, within a few seconds of real time (the checks are real requests).
+    // Frames until `done`, within a few seconds of real time. The checks are real requests: each
+    // frame takes a little real time, so that one is answered long before the next would start.
     auto until = [&](const std::function<bool()>& done) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!done() && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
             Frame();
-            if (facade->networkFailedTimes < 3) EXPECT_FALSE(shown()) << "after " << facade->networkFailedTimes;
+            if (facade->networkFailedTimes < 3) {
+                EXPECT_FALSE(shown()) << "after " << facade->networkFailedTimes;
+            }
         }
         return done();
     };
@@ -491,7 +501,7 @@ TEST_F(AdStackTest, TheCheckNetworkPanelShowsAfterThreeFailedChecksAndASuccessHi
     // The fourth check starts ten seconds after the third: the panel comes with it.
     ASSERT_TRUE(until(shown));
     EXPECT_LT(facade->passTime, 0.1f) << "shown as the check starts";
-    ASSERT_TRUE(until([&] { return facade->networkFailedTimes == 4; }));
+    ASSERT_TRUE(until([&] { return facade->networkFailedTimes >= 4; }));
 
     // Online again: the next check's success hides the panel and resets the count.
     site.ClearFault("/");
