@@ -5,6 +5,7 @@
 #include "game/data/PlayerLocalData.h"
 #include "game/toolkit/analytics/OurGameAnalysis.h"
 #include "game/toolkit/network/NetworkChecker.h"
+#include "game/toolkit/sdk/AdNetworks.h"
 #include "game/toolkit/sdk/AdmobManager.h"
 #include "game/toolkit/sdk/PelmoAdManager.h"
 #include "game/toolkit/sdk/admob/AppOpenAdController.h"
@@ -160,7 +161,9 @@ void AdController::Update() {
         StartCoroutine(NetworkChecker::CheckGoogleConnectivity([self](bool connected) {
             if (AdController* controller = self.get()) controller->onNetworkChecked(connected);
         }));
-        if (networkFailedTimes >= 3 && !IsInterstitialLoaded())
+        // The panel asks the player to connect so that ads can load; a build without ad networks has
+        // none to load.
+        if (networkFailedTimes >= 3 && AdNetworks::AnyNetwork() && !IsInterstitialLoaded())
             UIManager::Instance()->ShowPanel(UIManager::CHECKNETPANEL, false);
     }
 }

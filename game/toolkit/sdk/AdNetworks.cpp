@@ -17,6 +17,8 @@ const std::shared_ptr<services::AdmobClient>& AdNetworks::admob() { return clien
 const std::shared_ptr<services::ConsentService>& AdNetworks::consent() { return clients().consent; }
 const std::shared_ptr<services::PelmoAdsClient>& AdNetworks::pelmo() { return clients().pelmo; }
 
+bool AdNetworks::AnyNetwork() { return clients().admob || clients().pelmo; }
+
 bool AdNetworks::CanRequestAds() {
     const auto& service = clients().consent;
     return service && service->CanRequestAds();

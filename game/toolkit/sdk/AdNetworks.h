@@ -27,6 +27,8 @@ public:
     static const std::shared_ptr<services::ConsentService>& consent();
     static const std::shared_ptr<services::PelmoAdsClient>& pelmo();
 
+    /// At least one network's client is wired in.
+    static bool AnyNetwork();
     /// The consent service allows ads to be requested (false without one).
     static bool CanRequestAds();
 

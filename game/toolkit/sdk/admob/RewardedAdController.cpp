@@ -47,7 +47,10 @@ void RewardedAdController::RequestRewardedAd() {
 void RewardedAdController::LoadAd() {
     if (!AdNetworks::CanRequestAds()) return;
     const auto& client = AdNetworks::admob();
-    if (!client) return;
+    if (!client) {
+        isCachingReward = false;
+        return;
+    }
     if (_rewardedAd) {
         engine::Debug::Log("Destroying rewarded ad.");
         _rewardedAd->Destroy();

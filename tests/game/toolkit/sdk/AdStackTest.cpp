@@ -473,7 +473,9 @@ TEST_F(AdStackTest, ABannerThatKeepsFailingIsRecreatedEveryHundredSeconds) {
     }
 }
 
-TEST_F(AdStackTest, TheCheckNetworkPanelShowsAfterThreeFailedChecksAndASuccessHidesIt) {
+class CheckNetworkTest : public AdStackTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CheckNetworkTest, ThePanelShowsAfterThreeFailedChecksAndASuccessHidesIt) {
     engine::ComponentRegistry::AddRegistrations(&game::RegisterPanelComponents);
     settings.fill = false;
     pelmoSettings.fill = false;
@@ -481,6 +483,7 @@ TEST_F(AdStackTest, TheCheckNetworkPanelShowsAfterThreeFailedChecksAndASuccessHi
     down.status = 503;
     site.SetFault("/", down);
     Start();
+    if (!GetParam()) game::AdNetworks::Set({});
     game::UIManager* ui = game::UIManager::Instance();
     auto shown = [&] { return ui->IsActive(game::UIManager::CHECKNETPANEL); };
     // Frames until `done`, within a few seconds of real time. The checks are real requests: each
@@ -498,6 +501,12 @@ TEST_F(AdStackTest, TheCheckNetworkPanelShowsAfterThreeFailedChecksAndASuccessHi
     };
     ASSERT_TRUE(until([&] { return facade->networkFailedTimes == 3; }));
     EXPECT_FALSE(shown());
+    if (!GetParam()) {
+        // Without an ad network there is nothing the connection would bring: no panel.
+        ASSERT_TRUE(until([&] { return facade->networkFailedTimes >= 4; }));
+        EXPECT_FALSE(shown());
+        return;
+    }
     // The fourth check starts ten seconds after the third: the panel comes with it.
     ASSERT_TRUE(until(shown));
     EXPECT_LT(facade->passTime, 0.1f) << "shown as the check starts";
@@ -509,5 +518,8 @@ TEST_F(AdStackTest, TheCheckNetworkPanelShowsAfterThreeFailedChecksAndASuccessHi
     EXPECT_FALSE(shown());
     EXPECT_EQ(facade->deltaNetworkCheckTime, 60.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(AdNetworks, CheckNetworkTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Wired" : "None"; });
 
 }  // namespace
