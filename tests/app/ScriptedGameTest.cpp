@@ -73,6 +73,10 @@ TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
         {"revive_kinds_and_limit.txt",
          "result: dead percent=26 diamonds=1 crowns=1 checkpoints=1",
          {"--videos", "watched"}},
+        // Consent refused: the primary network requests nothing, and the second serves the videos.
+        {"revive_kinds_and_limit.txt",
+         "event PelmoAdRewardAdShowComplete video_get_revive_revivePanel",
+         {"--videos", "watched", "--ad-consent", "denied"}},
         // Two lost runs of the first level, the second past its first checkpoint: its 3 + 2 x 2
         // diamonds paid once, its 31 % the best score, three starts spent.
         {"death_without_revive.txt",
