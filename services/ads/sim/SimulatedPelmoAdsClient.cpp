@@ -83,10 +83,13 @@ void SimulatedPelmoAdsClient::Show(const std::string& placementId, std::shared_p
         return;
     }
     clock_->Schedule(0, [listener, placementId] { listener->OnPelmoAdsShowStart(placementId); });
-    PresentSimulatedAd(clock_, settings, "Simulated video ad", [listener, placementId](bool watchedToEnd) {
-        listener->OnPelmoAdsShowComplete(
-            placementId, watchedToEnd ? PelmoShowCompletionState::Completed : PelmoShowCompletionState::Skipped);
-    });
+    const bool video = placementId.find("Rewarded") != std::string::npos;
+    PresentSimulatedAd(clock_, settings, video ? "Simulated video ad" : "Simulated interstitial ad",
+                       [listener, placementId](bool watchedToEnd) {
+                           listener->OnPelmoAdsShowComplete(placementId, watchedToEnd
+                                                                             ? PelmoShowCompletionState::Completed
+                                                                             : PelmoShowCompletionState::Skipped);
+                       });
 }
 
 int SimulatedPelmoAdsClient::loads(const std::string& placementId) const {
