@@ -51,7 +51,8 @@ void AdController::_ShowRewardAd(AdCallback action, const std::string& msg, cons
     if (const RewardedVideoSource& source = videoSource()) {
         source([self](bool watched) {
             AdController* controller = self.get();
-            if (controller && controller->actionRewardFun) controller->actionRewardFun(watched, AdType::Admob);
+            if (controller && controller->actionRewardFun)
+                controller->actionRewardFun(watched, watched ? AdType::Admob : AdType::OurAd);
         });
         return;
     }
