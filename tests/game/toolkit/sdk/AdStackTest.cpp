@@ -27,6 +27,7 @@
 #include "game/toolkit/sdk/AdNetworks.h"
 #include "game/toolkit/sdk/AdmobManager.h"
 #include "game/toolkit/sdk/PelmoAdManager.h"
+#include "game/toolkit/sdk/admob/AdmobID.h"
 #include "game/toolkit/sdk/admob/AppOpenAdController.h"
 #include "game/toolkit/sdk/admob/BannerViewController.h"
 #include "game/toolkit/sdk/admob/InterstitialAdController.h"
@@ -358,6 +359,26 @@ TEST_F(AdStackTest, AFailedLoadIsRetriedByTheNextReadyTestAndAClosedAdIsReplaced
     EXPECT_TRUE(closed);
     EXPECT_EQ(admob->loads(AdFormat::Interstitial), 3) << "the next one is loaded after the close";
     EXPECT_TRUE(admobManager->IsLoadInterstitial());
+}
+
+TEST_F(AdStackTest, EachNegativeReadyTestStartsALoadAndTheLastToCompleteIsKept) {
+    settings.consentRemembered = false;
+    settings.consentGranted = false;  // nothing preloaded
+    Start(false);
+    Run(2);
+    auto* rewarded = game::RewardedAdController::Instance();
+    // Allowed from now on: the two tests below each start a load.
+    settings.consentRemembered = true;
+    settings.consentGranted = true;
+    consent = std::make_shared<services::SimulatedConsentService>(clock, settings);
+    game::AdNetworks::Set({admob, consent, nullptr});
+    EXPECT_FALSE(rewarded->IsRewardAdsRecievedAndLoad());
+    EXPECT_FALSE(rewarded->IsRewardAdsRecievedAndLoad());
+    EXPECT_EQ(admob->loads(AdFormat::Rewarded), 2);
+    Run(1);
+    ASSERT_TRUE(game::RewardedAdController::_rewardedAd);
+    EXPECT_EQ(game::RewardedAdController::_rewardedAd->GetResponseInfo(),
+              "simulated rewarded " + std::string(game::AdmobID::rewardId_auto) + " #2");
 }
 
 TEST_F(AdStackTest, AnInterstitialInPlaceOfAVideoReportsTrueAtItsClose) {
