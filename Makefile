@@ -37,10 +37,11 @@ asan: deps
 	  && ctest --preset asan -j $(JOBS) -E '$(GL_TESTS)' \
 	  && ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j $(JOBS) -R '$(GL_TESTS)'
 
-# The threaded parts: the main-thread dispatcher, the download managers, web requests, the store.
-TSAN_TESTS := Loom|DownloadMgr|Downloader|Fetch|WebRequest|HttpClient|PlayerPrefs
+# The threaded parts: the main-thread dispatcher, the download managers, web requests, the store,
+# the ad stack on the simulated networks' callback thread.
+TSAN_TESTS := Loom|DownloadMgr|Downloader|Fetch|WebRequest|HttpClient|PlayerPrefs|AdStack|CheckNetwork|SimulatedAds
 tsan: deps
-	cmake --preset tsan && cmake --build --preset tsan -j $(JOBS) --target engine_tests game_tests save_soak \
+	cmake --preset tsan && cmake --build --preset tsan -j $(JOBS) --target engine_tests game_tests services_tests save_soak \
 	  && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
 
 # libFuzzer targets (tests/fuzz, clang only), in build-fuzz: each runs FUZZ_SECONDS on one core,

@@ -2,17 +2,19 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "app/AdSimulation.h"
 #include "app/Modes.h"
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "game/config/GameConfig.h"
 #include "game/toolkit/network/NetworkSettings.h"
-#include "game/toolkit/sdk/AdController.h"
 
 namespace {
 
@@ -59,11 +61,30 @@ int main(int argc, char** argv) {
     cli.add_option("--policy-url", policyUrl,
                    "Scheme and host of the policy text server: the notice's terms and privacy links, and the "
                    "connectivity check, ask it for /protocol/tos.txt");
-    std::string videos;
-    cli.add_option("--videos", videos,
-                   "Development: rewarded videos as if an ad network showed them, \"watched\" or \"cancelled\" "
-                   "(default: no ad network, every offer answers that no video played)")
+    std::vector<std::string> checkSites;
+    cli.add_option("--check-sites", checkSites,
+                   "Web sites the periodic connectivity check asks, comma separated, up to four (default: four "
+                   "well-known public sites). After three failed checks in a row the game shows its check-network "
+                   "panel; scripted runs point this at a server that answers to be the same on any machine")
+        ->delimiter(',')
+        ->expected(1, 4);
+    app::AdOptions ads;
+    cli.add_option("--videos", ads.videos,
+                   "Development: the simulated ad networks fill, and without a window the player watches rewarded "
+                   "videos to the end (\"watched\") or closes them first (\"cancelled\")")
         ->check(CLI::IsMember({"watched", "cancelled"}));
+    cli.add_option("--ads", ads.mode,
+                   "Development: the simulated ad networks fill every load (\"fill\"), fail every load (\"nofill\"), "
+                   "or are absent (\"none\"; default: fill in a window or with --videos, none headless)")
+        ->check(CLI::IsMember({"fill", "nofill", "none"}));
+    cli.add_option("--ad-latency", ads.latency, "Development: seconds from an ad load to its answer")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0f, 600.0f));
+    cli.add_option("--ad-consent", ads.consent,
+                   "Development: the player's answer on the ad consent form, \"granted\" or \"denied\" (denied: no "
+                   "ad is requested)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"granted", "denied"}));
     cli.add_flag("--print-record", opt.printRecord,
                  "Load the save record as the game does at start-up, print it as JSON and exit");
     cli.add_flag("--quiet", opt.quiet,
@@ -139,13 +160,18 @@ int main(int argc, char** argv) {
     engine::Debug::SetConsoleEnabled(!opt.quiet && !opt.printRecord && !fetching);
     game::GameConfig::Configure(settings);
     if (!policyUrl.empty()) game::NetworkSettings::SetPolicyServerUrl(policyUrl);
-    if (!videos.empty()) {
-        const bool watched = videos == "watched";
-        game::AdController::SetRewardedVideoSource([watched](std::function<void(bool)> done) { done(watched); });
+    if (!checkSites.empty()) {
+        std::array<std::string, 4> sites;
+        for (size_t i = 0; i < sites.size(); ++i) sites[i] = checkSites[i % checkSites.size()];
+        game::NetworkSettings::SetCommonUrls(sites);
     }
 
     if (opt.printRecord) return app::RunPrintRecord(opt);
     if (fetching) return app::RunFetchCommand(opt);
+    // Windowed when the game draws: on a display, or offscreen for the frame options.
+    const bool windowed =
+        !opt.headless && (app::CanOpenWindow() || opt.frames > 0 || !opt.screenshot.empty() || opt.reportFrameTimes);
+    const std::unique_ptr<app::SimulatedAds> simulatedAds = app::InstallSimulatedAds(ads, windowed);
     if (opt.headless) return app::RunHeadless(opt);
     return app::RunGame(opt);
 }

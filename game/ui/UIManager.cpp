@@ -22,12 +22,6 @@ namespace {
 
 engine::Ref<UIManager> s_instance;
 
-// The banner belongs to the primary ad network's manager (AdmobManager::ShowBanner), which gains
-// it with the ad formats; until the class has it, the banner step ends after its checks.
-template <class Ads> void showBanner(Ads& ads) {
-    if constexpr (requires(Ads & a) { a.ShowBanner(); }) ads.ShowBanner();
-}
-
 }  // namespace
 
 UIManager* UIManager::Instance() {
@@ -100,7 +94,7 @@ UIBase* UIManager::ShowPanel(UIType type, bool aimation) {
     RaiseUserDataBar();
     curType = type;
     if (AdmobManager* ads = AdmobManager::GetInstance(); ads && PlayerLocalData::ModifIsProtocol(false))
-        showBanner(*ads);
+        ads->ShowBanner();
     return panel;
 }
 

@@ -18,6 +18,7 @@
 
 #include "support/Subprocess.h"
 #include "support/TempDir.h"
+#include "support/TestHttpServer.h"
 
 namespace {
 
@@ -31,7 +32,12 @@ using testing_support::ReadFile;
 /// together, as written.
 testing_support::ProcessOutcome Play(const std::string& script, const testing_support::TempDir& dir,
                                      const std::vector<std::string>& options = {}) {
-    std::vector<std::string> args{kCadenzo, "--headless", "--data-dir", dir.file("data")};
+    // The connectivity check asks a site that answers, so no run meets the check-network panel
+    // whether this machine is online or not.
+    static testing_support::TestHttpServer site;
+    site.AddFile("/", "ok");
+    std::vector<std::string> args{kCadenzo,         "--headless",    "--data-dir",
+                                  dir.file("data"), "--check-sites", site.url("/")};
     args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), {"--script", script});
     testing_support::ProcessOptions run;
@@ -67,6 +73,10 @@ TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
         {"revive_kinds_and_limit.txt",
          "result: dead percent=26 diamonds=1 crowns=1 checkpoints=1",
          {"--videos", "watched"}},
+        // Consent refused: the primary network requests nothing, and the second serves the videos.
+        {"revive_kinds_and_limit.txt",
+         "event PelmoAdRewardAdShowComplete video_get_revive_revivePanel",
+         {"--videos", "watched", "--ad-consent", "denied"}},
         // Two lost runs of the first level, the second past its first checkpoint: its 3 + 2 x 2
         // diamonds paid once, its 31 % the best score, three starts spent.
         {"death_without_revive.txt",

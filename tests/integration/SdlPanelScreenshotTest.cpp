@@ -21,6 +21,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/resources/Resources.h"
 #include "engine/scene/SceneLoader.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/ScrollRect.h"
 #include "game/GameComponents.h"
 #include "game/data/PlayerLocalData.h"
@@ -35,6 +36,7 @@
 #include "game/ui/panels/MainPanel.h"
 #include "game/ui/panels/SignPanel.h"
 #include "platform/sdl/SdlApp.h"
+#include "services/ads/sim/SimulatedAdScreen.h"
 #include "support/EngineTest.h"
 #include "support/TempDir.h"
 
@@ -302,6 +304,44 @@ TEST_F(SdlPanelScreenshotTest, TheSkinsListShowsEachSkinRunningOnItsRoadWithItsO
     auto end = Shot("SkinPanel_end");
     EXPECT_GT(Count(*end, 250, 150, 365, 650, primary, 0.08f), 200) << "the last items' buttons";
     UIManager::Instance()->HidePanel(UIManager::SKINPANEL, false);
+}
+
+// --- the simulated networks' full-screen ad ---
+
+TEST_F(SdlPanelScreenshotTest, ASimulatedAdCoversTheScreenUntilItsCountdownEndsOrItIsClosed) {
+    auto clock = std::make_shared<services::AdSimulationClock>(true);
+    services::SimulatedAdSettings s;
+    s.draw = true;
+    s.drawnSeconds = 2;
+    const Color poster{0.93f, 0.55f, 0.18f};
+    for (bool closeEarly : {false, true}) {
+        SCOPED_TRACE(closeEarly ? "closed early" : "to the end");
+        int ended = 0;
+        bool watched = false;
+        services::PresentSimulatedAd(clock, s, "Simulated rewarded ad", [&](bool toEnd) {
+            ++ended;
+            watched = toEnd;
+        });
+        Play("wait 0.5\n");
+        auto shot = Shot(closeEarly ? "simulated-ad-2" : "simulated-ad");
+        EXPECT_GT(Count(*shot, 100, 250, 305, 450, poster, 0.08f), 500) << "the ad's poster";
+        EXPECT_LT(Count(*shot, 110, 480, 300, 560, primary, 0.08f), 20) << "the home screen's start button is covered";
+        EXPECT_EQ(ended, 0);
+        if (closeEarly) {
+            engine::GameObject* ad = engine::GameObject::Find("SimulatedAd");
+            ASSERT_NE(ad, nullptr);
+            auto* close = ad->GetComponentInChildren<engine::Button>();
+            ASSERT_NE(close, nullptr);
+            close->onClick.Emit();
+            Play("wait 0.1\n");
+        } else {
+            Play("wait 1.6\n");
+        }
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(watched, !closeEarly);
+        auto after = Shot(closeEarly ? "after-simulated-ad-2" : "after-simulated-ad");
+        EXPECT_LT(Count(*after, 100, 250, 305, 450, poster, 0.08f), 50) << "the ad has gone";
+    }
 }
 
 }  // namespace

@@ -33,4 +33,17 @@ void OurGameAnalysis::Event(const std::string& eventName, const std::string& lab
     engine::Debug::Log("event " + eventName + " " + lable);
 }
 
+// --- the ad stack's events ---
+
+void OurGameAnalysis::Event(const std::string& eventName) { engine::Debug::Log("event " + eventName); }
+
+void OurGameAnalysis::Event(const std::string& eventName, const std::string& lable, const std::string& value) {
+    engine::Debug::Log("event " + eventName + " " + lable + " " + value);
+}
+
+void OurGameAnalysis::AdOnpaidEvent(const std::string& currencyCode, int64_t value) {
+    engine::Debug::Log("AdOnpaidEvent.........");
+    engine::Debug::Log("ad paid " + std::to_string(value) + " " + currencyCode);
+}
+
 }  // namespace game

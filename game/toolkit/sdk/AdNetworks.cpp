@@ -1,0 +1,29 @@
+#include "game/toolkit/sdk/AdNetworks.h"
+
+#include "game/toolkit/tools/Loom.h"
+
+namespace game {
+namespace {
+
+AdNetworks::Clients& clients() {
+    static AdNetworks::Clients c;
+    return c;
+}
+
+}  // namespace
+
+void AdNetworks::Set(Clients c) { clients() = std::move(c); }
+const std::shared_ptr<services::AdmobClient>& AdNetworks::admob() { return clients().admob; }
+const std::shared_ptr<services::ConsentService>& AdNetworks::consent() { return clients().consent; }
+const std::shared_ptr<services::PelmoAdsClient>& AdNetworks::pelmo() { return clients().pelmo; }
+
+bool AdNetworks::AnyNetwork() { return clients().admob || clients().pelmo; }
+
+bool AdNetworks::CanRequestAds() {
+    const auto& service = clients().consent;
+    return service && service->CanRequestAds();
+}
+
+void AdNetworks::OnMainThread(std::function<void()> action) { Loom::QueueOnMainThread(std::move(action)); }
+
+}  // namespace game
