@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/ScriptPlayer.h"
 #include "game/toolkit/common/SDKManager.h"
+#include "game/toolkit/promotion/AppIcon.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/panels/Dialogs.h"
 #include "game/ui/panels/MainPanel.h"
@@ -184,6 +186,62 @@ TEST_F(SdlPanelScreenshotTest, EachDialogStandsOnItsCardOverADimmedScreen) {
         EXPECT_LT(Brightness(At(*shot, 12, 700)), Brightness(corner) - 0.05f) << "the dim around it";
         UIManager::Instance()->HidePanel(type, false);
         Play("wait 0.1\n");
+    }
+}
+
+// The promotion list and its artwork cached in the data folder before start-up, as a launch after one
+// with the network finds them (copied from the development server's files).
+class SdlPromotionScreenshotTest : public SdlPanelScreenshotTest {
+protected:
+    void SetUp() override {
+        const std::string tree = std::string(CADENZO_BUILD_DIR) + "/content-tree/promotion/V2/";
+        const std::string cache = data_.str() + "/Promotion/savePath/";
+        std::filesystem::create_directories(cache);
+        std::error_code ec;
+        std::filesystem::copy_file(tree + "GameAndroid.xml", cache + "Game.xml", ec);
+        for (const char* app : {"pebblehop", "lanternmaze", "tidegarden"})
+            for (const char* part : {"icon", "gif", "banner"})
+                std::filesystem::copy_file(tree + "art/" + app + "_" + part + ".png",
+                                           cache + "com.brindle." + app + "_" + part + "_.bytes", ec);
+        if (ec) GTEST_SKIP() << "the promotion files have not been built (target cadenzo_resources)";
+        SdlPanelScreenshotTest::SetUp();
+    }
+};
+
+TEST_F(SdlPromotionScreenshotTest, TheMoreGamesPageShowsOneIconPerPromotedGame) {
+    Show(UIManager::SETPANEL);
+    Play("wait 0.7\n");
+    auto* settings = dynamic_cast<game::SetPanel*>(Panel(UIManager::SETPANEL));
+    ASSERT_NE(settings, nullptr);
+    settings->onMoreBtnClick();
+    Play("wait 1.3\n");  // the icons loaded and faded out over their animated pictures
+    auto shot = Shot("SetPanel_more");
+    engine::Transform* slots = settings->moreNode->transform()->GetChild(1);
+    std::set<std::string> shown;
+    for (int i = 0; i < slots->childCount(); ++i) {
+        auto* icon = slots->GetChild(i)->GetComponent<game::AppIcon>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->gameObject()->activeSelf(), i < 3) << "slot " << i;
+        if (i < 3 && icon->GetCurApp()) shown.insert(icon->GetCurApp()->packageName);
+    }
+    EXPECT_EQ(shown.size(), 3u) << "each of the three games in a slot of its own";
+    // Colours only the artwork has (content/promotion/art): Pebble Hop's blue and Tide Garden's green.
+    for (Color c :
+         {Color{0x4F / 255.0f, 0xA3 / 255.0f, 0xE0 / 255.0f}, Color{0x3B / 255.0f, 0xB5 / 255.0f, 0x8E / 255.0f}})
+        EXPECT_GT(Count(*shot, 20, 200, 385, 530, c, 0.12f), 30) << c.r << " " << c.g << " " << c.b;
+    UIManager::Instance()->HidePanel(UIManager::SETPANEL, false);
+
+    game::PlayerLocalData::ModifIsRate(true);  // a player who has rated: the banners instead of the stars
+    Show(UIManager::EXITPANEL);
+    Play("wait 1.2\n");
+    Shot("ExitPanel_promotion");
+    auto* exit = dynamic_cast<game::ExitPanel*>(Panel(UIManager::EXITPANEL));
+    ASSERT_NE(exit, nullptr);
+    for (const auto& banner : exit->banners) {
+        auto* icon = banner->GetComponent<game::AppIcon>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(banner->activeSelf());
+        EXPECT_NE(icon->GetCurApp(), nullptr);
     }
 }
 

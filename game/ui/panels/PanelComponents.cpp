@@ -1,5 +1,6 @@
 #include "game/ui/panels/PanelComponents.h"
 
+#include "game/toolkit/promotion/AppIcon.h"
 #include "game/ui/panels/CrownRow.h"
 #include "game/ui/panels/CurrencyPanels.h"
 #include "game/ui/panels/Dialogs.h"
@@ -27,6 +28,8 @@ void RegisterPanelComponents(engine::ComponentRegistry& registry) {
     CADENZO_REGISTER_COMPONENT(registry, WaitPanel);
     CADENZO_REGISTER_COMPONENT(registry, SuccedPanel);
     CADENZO_REGISTER_COMPONENT(registry, CrownRow);
+    // The promotion slots of the settings and exit panels.
+    RegisterPromotionComponents(registry);
 }
 
 }  // namespace game
