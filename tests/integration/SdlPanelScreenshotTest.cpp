@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +27,8 @@
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/ScriptPlayer.h"
 #include "game/toolkit/common/SDKManager.h"
+#include "game/toolkit/ourads/AdsPanel.h"
+#include "game/toolkit/ourads/OurAdsManager.h"
 #include "game/toolkit/promotion/AppIcon.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/panels/Dialogs.h"
@@ -243,6 +246,27 @@ TEST_F(SdlPromotionScreenshotTest, TheMoreGamesPageShowsOneIconPerPromotedGame) 
         EXPECT_TRUE(banner->activeSelf());
         EXPECT_NE(icon->GetCurApp(), nullptr);
     }
+}
+
+TEST_F(SdlPanelScreenshotTest, TheHouseAdPlaysItsPicturesAndOffersTheSkipAfterFiveSeconds) {
+    std::optional<bool> rewarded;
+    game::OurAdsManager::Instance()->ShowRewardedAd([&](bool ok) { rewarded = ok; });
+    Play("wait 2\n");
+    auto playing = Shot("AdsPanel");
+    const Color pond{0x4F / 255.0f, 0xA3 / 255.0f, 0xE0 / 255.0f};
+    EXPECT_GT(Count(*playing, 40, 300, 365, 560, pond, 0.08f), 500) << "the video's pond";
+    Play("wait 4\n");
+    Shot("AdsPanel_skip");
+    auto* ads = game::OurAdsManager::Instance()->panel->GetComponent<game::AdsPanel>();
+    ads->SkipBtn();
+    Play("wait 0.6\n");
+    auto tip = Shot("AdsPanel_tip");
+    EXPECT_GT(Count(*tip, 100, 300, 305, 420, paper, 0.04f), 200) << "the give-up card";
+    ads->ContinueBtn();
+    Play("wait 10\n");
+    Shot("AdsPanel_end");
+    ads->CloseBtn();
+    EXPECT_EQ(rewarded, true);
 }
 
 }  // namespace
