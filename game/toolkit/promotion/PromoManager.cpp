@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <system_error>
 
@@ -10,10 +11,13 @@
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/math/Random.h"
+#include "engine/net/DownloadHandlerBuffer.h"
+#include "engine/net/WebRequest.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/config/GameConfig.h"
 #include "game/toolkit/platform/PlatformTool.h"
 #include "game/toolkit/tools/FileTool.h"
+#include "game/toolkit/tools/detail/RequestWait.h"
 
 namespace game {
 namespace {
@@ -84,24 +88,41 @@ void PromoManager::OnEnable() {
 
     const bool cached = exists(xmlPath);
     if (cached) ParsePathXml();
-    // A list fetched while a cached one exists takes effect at the next launch. The bytes go to a
-    // side file first and replace the cache only once whole, so a cut transfer leaves the old list.
-    const std::string partial = xmlPath + ".part";
-    engine::Ref<PromoManager> self(this);
-    StartCoroutine(FileTool::DownLoadFile(
-        urlXML, partial,
-        [self, cached, partial](bool success) {
-            PromoManager* manager = self.get();
-            if (!manager) return;
-            if (success) {
-                std::error_code ec;
-                fs::rename(partial, manager->xmlPath, ec);
-                if (ec) engine::Debug::LogError("cannot keep the promotion list: " + ec.message());
-            }
-            if (!cached) manager->ParsePathXml();
-            manager->listFetched_ = true;
-        },
-        nullptr));
+    StartCoroutine(fetchList(cached));
+}
+
+engine::Routine PromoManager::fetchList(bool cached) {
+    // A list fetched while a cached one exists takes effect at the next launch. The bytes go to a side
+    // file first and replace the cache only once whole, so a cut transfer leaves the old list. Being
+    // offline is ordinary here (the cache serves): it is a note in the log, not an error.
+    auto request = engine::WebRequest::Get(urlXML);
+    request->timeout = 30;
+    request->SendWebRequest();
+    co_await engine::WaitUntil(tools_detail::isDone(*request));
+    const engine::DownloadHandlerBuffer* body = request->downloadBuffer();
+    if (request->result() != engine::WebRequest::Result::Success || !body) {
+        engine::Debug::Log("promotion list not fetched: " + urlXML + "   " + request->error());
+    } else if (body->data().size() > kMaxListBytes) {
+        engine::Debug::LogError("the promotion list at " + urlXML + " is larger than " + std::to_string(kMaxListBytes) +
+                                " bytes and is not kept");
+    } else {
+        const std::string partial = xmlPath + ".part";
+        std::error_code ec;
+        {
+            std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(body->data().data()),
+                      static_cast<std::streamsize>(body->data().size()));
+            out.close();
+            if (!out) ec = std::make_error_code(std::errc::io_error);
+        }
+        if (!ec) fs::rename(partial, xmlPath, ec);
+        if (ec) {
+            fs::remove(partial, ec);
+            engine::Debug::LogError("cannot keep the promotion list in " + xmlPath);
+        }
+    }
+    if (!cached) ParsePathXml();
+    listFetched_ = true;
 }
 
 std::string PromoManager::ParseAppList(std::string_view xml, std::vector<AppData>& out) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Routine.h"
 #include "game/toolkit/common/Singleton.h"
 
 namespace game {
@@ -76,6 +77,7 @@ public:
     static std::string ParseAppList(std::string_view xml, std::vector<AppData>& out);
 
 private:
+    engine::Routine fetchList(bool cached);
     void fetchArtwork(const std::string& url, const std::string& file, std::function<void()> ready);
 
     bool initialized_ = false;

@@ -205,6 +205,14 @@ TEST_F(PromoManagerTest, OfflineTheCachedListAndArtworkServe) {
     EXPECT_EQ(packagesOf(manager->appList), std::vector<std::string>{"com.a.one"});
 }
 
+TEST_F(PromoManagerTest, AnOversizedListIsNotKept) {
+    WriteFile(cache + "Game.xml", listOf({"com.a.one"}));
+    server.AddFile("/promo/V2/GameAndroid.xml", "<games>" + std::string(PromoManager::kMaxListBytes, ' ') + "</games>");
+    settle(launch());
+    EXPECT_EQ(ReadFile(cache + "Game.xml"), listOf({"com.a.one"}));
+    EXPECT_FALSE(Exists(cache + "Game.xml.part"));
+}
+
 TEST_F(PromoManagerTest, ArtworkIsFetchedOnceReadyAndAgainAfterAFailure) {
     WriteFile(cache + "Game.xml", listOf({"com.a.one"}));
     server.AddFile("/promo/V2/GameAndroid.xml", listOf({"com.a.one"}));
