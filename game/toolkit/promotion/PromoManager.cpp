@@ -211,7 +211,8 @@ int PromoManager::GetAppIndex() {
 }
 
 void PromoManager::DownloadAppData(int index, std::function<void(bool, bool, bool)> action) {
-    if (index < 0 || index >= static_cast<int>(appList.size())) return;
+    // Without its folder (never enabled) the manager has no list either; nothing is fetched.
+    if (index < 0 || index >= static_cast<int>(appList.size()) || savePath.empty()) return;
     const AppData app = appList[static_cast<size_t>(index)];
     struct Part {
         const std::string& remote;
