@@ -5,12 +5,17 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <fstream>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Debug.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/toolkit/analytics/OurGameAnalysis.h"
+#include "services/analytics/SimulatedAnalyticsService.h"
+#include "services/analytics/SimulatedStatisticsSource.h"
 #include "support/TempDir.h"
 
 using namespace game;
@@ -196,6 +201,43 @@ TEST_F(OurGameAnalysisTest, AnUnreadableTotalCountsAsZero) {
     OurGameAnalysis::AdOnpaidEvent("USD", 1500);
     EXPECT_EQ(stored("Total_Ads_Revenue_05"), "0.0015");
     EXPECT_FALSE(errors.empty());
+}
+
+TEST_F(OurGameAnalysisTest, WithTheDesktopStandInsEachCallIsALineInItsFile) {
+    auto file = std::make_shared<services::SimulatedStatisticsSource>(dir.file("statistics.jsonl"));
+    auto simulated = std::make_shared<services::SimulatedAnalyticsService>(dir.file("analytics.jsonl"));
+    OurGameAnalysis::SetReceivers(file, simulated);
+    OurGameAnalysis::Init("Cadenzo", false);  // the dependency check answers from its own thread
+    OurGameAnalysis::Event("SucceedLevel", "Level02");
+    OurGameAnalysis::AdOnpaidEvent("USD", 1500);
+    for (int i = 0; i < 500 && !simulated->CollectionEnabled(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(simulated->CollectionEnabled());
+    auto lines = [](const std::string& path) {
+        std::vector<nlohmann::json> out;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) {
+            nlohmann::json j = nlohmann::json::parse(line);
+            j.erase("time");
+            out.push_back(j);
+        }
+        return out;
+    };
+    EXPECT_EQ(lines(file->path()),
+              (std::vector<nlohmann::json>{
+                  {{"call", "initAppStatistics"}, {"appName", "Cadenzo"}, {"isDebug", false}},
+                  {{"call", "sendEvent"}, {"event", "SucceedLevel"}, {"pair", {"Level02", "default"}}},
+                  {{"call", "sendEvent"}, {"event", "Total_Ads_Revenue_001"}, {"pair", nullptr}},
+              }));
+    const auto service = lines(simulated->path());
+    ASSERT_EQ(service.size(), 3u);  // the impression, the threshold, the collection switch (any order)
+    int impressions = 0;
+    for (const auto& line : service)
+        if (line.value("event", "") == "Ad_Impression_Revenue") {
+            ++impressions;
+            EXPECT_EQ(line["parameters"], (nlohmann::json{{"currency", "USD"}, {"value", 0.0015}}));
+        }
+    EXPECT_EQ(impressions, 1);
 }
 
 }  // namespace
