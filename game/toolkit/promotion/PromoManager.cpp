@@ -214,21 +214,21 @@ void PromoManager::DownloadAppData(int index, std::function<void(bool, bool, boo
     // Without its folder (never enabled) the manager has no list either; nothing is fetched.
     if (index < 0 || index >= static_cast<int>(appList.size()) || savePath.empty()) return;
     const AppData app = appList[static_cast<size_t>(index)];
-    struct Part {
+    struct Artwork {
         const std::string& remote;
         const char* suffix;
         bool icon, gif, banner;
     };
-    const Part parts[] = {{app.iconPath_down, kIconSuffix, true, false, false},
-                          {app.gifPath_down, kGifSuffix, false, true, false},
-                          {app.bannerPath_down, kBannerSuffix, false, false, true}};
-    for (const Part& part : parts) {
-        const std::string local = savePath + app.packageName + part.suffix;
-        auto ready = [action, icon = part.icon, gif = part.gif, banner = part.banner] {
+    const Artwork artwork[] = {{app.iconPath_down, kIconSuffix, true, false, false},
+                               {app.gifPath_down, kGifSuffix, false, true, false},
+                               {app.bannerPath_down, kBannerSuffix, false, false, true}};
+    for (const Artwork& piece : artwork) {
+        const std::string local = savePath + app.packageName + piece.suffix;
+        auto ready = [action, icon = piece.icon, gif = piece.gif, banner = piece.banner] {
             if (action) action(icon, gif, banner);
         };
         if (exists(local)) ready();
-        else fetchArtwork(downUrl + part.remote, local, ready);
+        else fetchArtwork(downUrl + piece.remote, local, ready);
     }
 }
 
