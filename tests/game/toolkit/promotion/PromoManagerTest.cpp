@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/math/Random.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -313,6 +314,39 @@ TEST_F(PromoManagerTest, TheIconShowsItsAppAndATapOpensTheStoreOnceNew) {
     shortId->LinkToAppStore();
     EXPECT_EQ(opened.size(), 1u);  // a package id of three characters does nothing
     EXPECT_TRUE(PromoManager::IsNewApp("abc"));
+}
+
+TEST_F(PromoManagerTest, ABannerSlotShowsTheBannerTitleAndDescriptionAndItsTouchAreaOpensTheStore) {
+    WriteFile(cache + "Game.xml", listOf({"com.a.one"}));
+    for (const char* suffix : {"_icon_.bytes", "_gif_.bytes", "_banner_.bytes"})
+        WriteFile(cache + "com.a.one" + suffix, tinyPng());
+    server.SetFault("/promo/V2/GameAndroid.xml", status(503));
+    launch();
+
+    auto* frame = engine::GameObject::Create("banner");
+    auto* frameImage = frame->AddComponent<engine::Image>();
+    auto child = [&](const char* name) {
+        auto* go = engine::GameObject::Create(name);
+        go->transform()->SetParent(frame->transform());
+        return go;
+    };
+    auto* title = child("title")->AddComponent<engine::Text>();
+    auto* info = child("Info")->AddComponent<engine::Text>();
+    auto* touch = child("touchArea")->AddComponent<engine::Button>();
+    auto* iconObject = child("AppIcon");
+    iconObject->SetActive(false);
+    AppIcon* icon = iconObject->AddComponent<AppIcon>();
+    icon->isDefault = false;
+    icon->isBanner = true;
+    iconObject->SetActive(true);
+    toolkit_test::RunUntil([&] { return frameImage->sprite() != nullptr; });
+    EXPECT_EQ(title->text(), "com.a.one");
+    EXPECT_EQ(info->text(), "about com.a.one");
+    EXPECT_EQ(icon->GetComponent<engine::CanvasGroup>()->alpha(), 1.0f);
+    icon->RereshData();  // loading again binds the touch area once only
+    Frames(5);
+    touch->onClick.Emit();
+    EXPECT_EQ(opened, std::vector<std::string>{"market://details?id=com.a.one&referrer=refer_from_cadenzo1"});
 }
 
 }  // namespace
