@@ -49,7 +49,7 @@ tsan: deps
 # build-fuzz/corpus/<name>, crashing ones in build-fuzz/crashes/<name>, its output in build-fuzz/fuzz-<name>.log.
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 4
-FUZZ_TARGETS := record account_answer bundle scene cooked_scene picture chart
+FUZZ_TARGETS := record account_answer bundle scene cooked_scene picture chart promotion_list gif
 fuzz: deps
 	@command -v clang++ > /dev/null || { echo "fuzz: clang++ is missing (scripts/install-deps installs clang)"; exit 1; }
 	cmake --preset fuzz && cmake --build --preset fuzz -j $(JOBS)

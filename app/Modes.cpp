@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include <fmt/format.h>
+#include "app/ServiceWiring.h"
 #include "app/UiKitShowcase.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -61,6 +62,7 @@ void StartGame() {
     engine::SceneLoader::Install();
     game::RegisterGameComponents();
     engine::ComponentRegistry::AddRegistrations(&RegisterAppComponents);
+    WireAnalyticsServices();
     // The toolkit's root object: persistent, loads the player record, starts the services.
     engine::GameObject::Create("SDKManager")->AddComponent<game::SDKManager>();
 }

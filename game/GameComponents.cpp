@@ -5,6 +5,7 @@
 #include "game/gameplay/lens/LensComponents.h"
 #include "game/gameplay/props/PropComponents.h"
 #include "game/gameplay/triggers/TriggerScript.h"
+#include "game/toolkit/ourads/OurAdsManager.h"
 #include "game/toolkit/platform/ShowFPS.h"
 #include "game/ui/UIComponents.h"
 #include "game/ui/panels/PanelComponents.h"
@@ -20,6 +21,7 @@ void RegisterGameComponents() {
     engine::ComponentRegistry::AddRegistrations(&RegisterLensComponents);
     engine::ComponentRegistry::AddRegistrations(&RegisterPlatformComponents);
     engine::ComponentRegistry::AddRegistrations(&RegisterPanelComponents);
+    engine::ComponentRegistry::AddRegistrations(&RegisterHouseAdComponents);
 }
 
 }  // namespace game

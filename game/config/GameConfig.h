@@ -22,6 +22,9 @@ struct GameSettings {
     std::vector<std::string> installedApplications;
     /// Host of the iOS store's review page (itms-apps addresses).
     std::string iosStoreHost = "itunes.apple.com";
+    /// Root of the promotion server, ending in '/': the list is "V2/GameAndroid.xml" below it, the
+    /// artwork at the paths the list gives. Empty: the content server's "/promotion/".
+    std::string promotionBaseUrl;
 };
 
 class GameConfig {

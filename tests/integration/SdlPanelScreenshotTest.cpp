@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -28,6 +30,9 @@
 #include "game/gameplay/GameManager.h"
 #include "game/gameplay/ScriptPlayer.h"
 #include "game/toolkit/common/SDKManager.h"
+#include "game/toolkit/ourads/AdsPanel.h"
+#include "game/toolkit/ourads/OurAdsManager.h"
+#include "game/toolkit/promotion/AppIcon.h"
 #include "game/toolkit/tools/TimeUtil.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/panels/AchievePanel.h"
@@ -342,6 +347,83 @@ TEST_F(SdlPanelScreenshotTest, ASimulatedAdCoversTheScreenUntilItsCountdownEndsO
         auto after = Shot(closeEarly ? "after-simulated-ad-2" : "after-simulated-ad");
         EXPECT_LT(Count(*after, 100, 250, 305, 450, poster, 0.08f), 50) << "the ad has gone";
     }
+}
+
+// The promotion list and its artwork cached in the data folder before start-up, as a launch after one
+// with the network finds them (copied from the development server's files).
+class SdlPromotionScreenshotTest : public SdlPanelScreenshotTest {
+protected:
+    void SetUp() override {
+        const std::string tree = std::string(CADENZO_BUILD_DIR) + "/content-tree/promotion/V2/";
+        const std::string cache = data_.str() + "/Promotion/savePath/";
+        std::filesystem::create_directories(cache);
+        std::error_code ec;
+        std::filesystem::copy_file(tree + "GameAndroid.xml", cache + "Game.xml", ec);
+        for (const char* app : {"pebblehop", "lanternmaze", "tidegarden"})
+            for (const char* part : {"icon", "gif", "banner"})
+                std::filesystem::copy_file(tree + "art/" + app + "_" + part + ".png",
+                                           cache + "com.brindle." + app + "_" + part + "_.bytes", ec);
+        if (ec) GTEST_SKIP() << "the promotion files have not been built (target cadenzo_resources)";
+        SdlPanelScreenshotTest::SetUp();
+    }
+};
+
+TEST_F(SdlPromotionScreenshotTest, TheMoreGamesPageShowsOneIconPerPromotedGame) {
+    Show(UIManager::SETPANEL);
+    Play("wait 0.7\n");
+    auto* settings = dynamic_cast<game::SetPanel*>(Panel(UIManager::SETPANEL));
+    ASSERT_NE(settings, nullptr);
+    settings->onMoreBtnClick();
+    Play("wait 1.3\n");  // the icons loaded and faded out over their animated pictures
+    auto shot = Shot("SetPanel_more");
+    engine::Transform* slots = settings->moreNode->transform()->GetChild(1);
+    std::set<std::string> shown;
+    for (int i = 0; i < slots->childCount(); ++i) {
+        auto* icon = slots->GetChild(i)->GetComponent<game::AppIcon>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->gameObject()->activeSelf(), i < 3) << "slot " << i;
+        if (i < 3 && icon->GetCurApp()) shown.insert(icon->GetCurApp()->packageName);
+    }
+    EXPECT_EQ(shown.size(), 3u) << "each of the three games in a slot of its own";
+    // Colours only the artwork has (content/promotion/art): Pebble Hop's blue and Tide Garden's green.
+    for (Color c :
+         {Color{0x4F / 255.0f, 0xA3 / 255.0f, 0xE0 / 255.0f}, Color{0x3B / 255.0f, 0xB5 / 255.0f, 0x8E / 255.0f}})
+        EXPECT_GT(Count(*shot, 20, 200, 385, 530, c, 0.12f), 30) << c.r << " " << c.g << " " << c.b;
+    UIManager::Instance()->HidePanel(UIManager::SETPANEL, false);
+
+    game::PlayerLocalData::ModifIsRate(true);  // a player who has rated: the banners instead of the stars
+    Show(UIManager::EXITPANEL);
+    Play("wait 1.2\n");
+    Shot("ExitPanel_promotion");
+    auto* exit = dynamic_cast<game::ExitPanel*>(Panel(UIManager::EXITPANEL));
+    ASSERT_NE(exit, nullptr);
+    for (const auto& banner : exit->banners) {
+        auto* icon = banner->GetComponent<game::AppIcon>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(banner->activeSelf());
+        EXPECT_NE(icon->GetCurApp(), nullptr);
+    }
+}
+
+TEST_F(SdlPanelScreenshotTest, TheHouseAdPlaysItsPicturesAndOffersTheSkipAfterFiveSeconds) {
+    std::optional<bool> rewarded;
+    game::OurAdsManager::Instance()->ShowRewardedAd([&](bool ok) { rewarded = ok; });
+    Play("wait 2\n");
+    auto playing = Shot("AdsPanel");
+    const Color pond{0x4F / 255.0f, 0xA3 / 255.0f, 0xE0 / 255.0f};
+    EXPECT_GT(Count(*playing, 40, 300, 365, 560, pond, 0.08f), 500) << "the video's pond";
+    Play("wait 4\n");
+    Shot("AdsPanel_skip");
+    auto* ads = game::OurAdsManager::Instance()->panel->GetComponent<game::AdsPanel>();
+    ads->SkipBtn();
+    Play("wait 0.6\n");
+    auto tip = Shot("AdsPanel_tip");
+    EXPECT_GT(Count(*tip, 100, 300, 305, 420, paper, 0.04f), 200) << "the give-up card";
+    ads->ContinueBtn();
+    Play("wait 10\n");
+    Shot("AdsPanel_end");
+    ads->CloseBtn();
+    EXPECT_EQ(rewarded, true);
 }
 
 }  // namespace

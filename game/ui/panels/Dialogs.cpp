@@ -18,6 +18,7 @@
 #include "game/gameplay/LineController.h"
 #include "game/toolkit/network/NetworkSettings.h"
 #include "game/toolkit/platform/PlatformTool.h"
+#include "game/toolkit/promotion/AppIcon.h"
 #include "game/toolkit/promotion/PromoManager.h"
 #include "game/toolkit/sdk/AdmobManager.h"
 #include "game/toolkit/tools/Loom.h"
@@ -107,6 +108,11 @@ void SetPanel::onMoreBtnClick() {
     }
     if (engine::Transform* body = root.get()) body->gameObject()->SetActive(false);
     SetActive(moreNode.get(), true);
+}
+
+void SetPanel::onToGoolPlay() {
+    if (engine::GameObject* item = appItem.get())
+        if (auto* icon = item->GetComponent<AppIcon>()) icon->LinkToAppStore();
 }
 
 void SetPanel::HidePanel() {

@@ -45,6 +45,8 @@ public:
     void onSoundBtnClick();
     void onBGMBtnClick();
     void onMoreBtnClick();
+    /// Opens the store page of the application `appItem` shows.
+    void onToGoolPlay();
     /// The close button: the more-games page first, then the panel.
     void HidePanel();
 

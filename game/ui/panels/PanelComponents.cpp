@@ -1,5 +1,6 @@
 #include "game/ui/panels/PanelComponents.h"
 
+#include "game/toolkit/promotion/AppIcon.h"
 #include "game/ui/panels/AchievePanel.h"
 #include "game/ui/panels/CrownRow.h"
 #include "game/ui/panels/CurrencyPanels.h"
@@ -41,6 +42,8 @@ void RegisterPanelComponents(engine::ComponentRegistry& registry) {
     CADENZO_REGISTER_COMPONENT(registry, SkinPreview);
     CADENZO_REGISTER_COMPONENT(registry, LineActing);
     CADENZO_REGISTER_COMPONENT(registry, CameraFollow);
+    // The promotion slots of the settings and exit panels.
+    RegisterPromotionComponents(registry);
 }
 
 }  // namespace game

@@ -405,7 +405,8 @@ TEST_F(AdStackTest, EveryFormatForwardsItsPaidValueToAnalytics) {
     admobManager->OnAppStateChanged(services::AppState::Foreground);
     Run(1);
     EXPECT_TRUE(Logged("App open ad paid 3100 USD."));
-    EXPECT_EQ(Count("ad paid 3100 USD"), 4);
+    // Each report reaches the analytics facade once.
+    EXPECT_EQ(Count("AdOnpaidEvent........."), 4);
 }
 
 TEST_F(AdStackTest, WithConsentDeniedThePrimaryNetworkRequestsNothing) {
