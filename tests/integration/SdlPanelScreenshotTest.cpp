@@ -360,9 +360,11 @@ protected:
         std::error_code ec;
         std::filesystem::copy_file(tree + "GameAndroid.xml", cache + "Game.xml", ec);
         for (const char* app : {"pebblehop", "lanternmaze", "tidegarden"})
-            for (const char* part : {"icon", "gif", "banner"})
-                std::filesystem::copy_file(tree + "art/" + app + "_" + part + ".png",
-                                           cache + "com.brindle." + app + "_" + part + "_.bytes", ec);
+            for (const char* file : {"icon.png", "gif.gif", "banner.png"}) {
+                const std::string kind = std::string(file).substr(0, std::string(file).find('.'));
+                std::filesystem::copy_file(tree + "art/" + app + "_" + file,
+                                           cache + "com.brindle." + app + "_" + kind + "_.bytes", ec);
+            }
         if (ec) GTEST_SKIP() << "the promotion files have not been built (target cadenzo_resources)";
         SdlPanelScreenshotTest::SetUp();
     }
@@ -385,9 +387,9 @@ TEST_F(SdlPromotionScreenshotTest, TheMoreGamesPageShowsOneIconPerPromotedGame) 
         if (i < 3 && icon->GetCurApp()) shown.insert(icon->GetCurApp()->packageName);
     }
     EXPECT_EQ(shown.size(), 3u) << "each of the three games in a slot of its own";
-    // Colours only the artwork has (content/promotion/art): Pebble Hop's blue and Tide Garden's green.
-    for (Color c :
-         {Color{0x4F / 255.0f, 0xA3 / 255.0f, 0xE0 / 255.0f}, Color{0x3B / 255.0f, 0xB5 / 255.0f, 0x8E / 255.0f}})
+    // Colours only the animated pictures have (content/promotion/art): Pebble Hop's yellow, Tide
+    // Garden's green.
+    for (Color c : {Color{1.0f, 0xD1 / 255.0f, 0x66 / 255.0f}, Color{0x3B / 255.0f, 0xB5 / 255.0f, 0x8E / 255.0f}})
         EXPECT_GT(Count(*shot, 20, 200, 385, 530, c, 0.12f), 30) << c.r << " " << c.g << " " << c.b;
     UIManager::Instance()->HidePanel(UIManager::SETPANEL, false);
 
