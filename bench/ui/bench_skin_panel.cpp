@@ -16,14 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Application.h"
+#include "bench/support/MinuetWindow.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/resources/Resources.h"
-#include "engine/scene/SceneLoader.h"
-#include "game/GameComponents.h"
 #include "game/gameplay/GameManager.h"
-#include "game/toolkit/common/SDKManager.h"
 #include "game/ui/UIBase.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/panels/SkinPreview.h"
@@ -33,52 +29,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using bench_support::Median;
 
 void BM_SkinPanelOverMinuet(benchmark::State& state) {
     using namespace engine;
     using game::UIManager;
-    const std::string resources = CADENZO_RESOURCES_DIR;
-    if (!std::filesystem::exists(resources + "/scenes/Minuet.scene.json")) {
-        state.SkipWithError("the level Minuet has not been built (target cadenzo_resources)");
+    bench_support::MinuetWindow window;
+    if (const std::string why = window.Start(CADENZO_RESOURCES_DIR, "cadenzo_bench_skin_panel"); !why.empty()) {
+        state.SkipWithError(why.c_str());
         return;
     }
-    Engine::Instance().Reset();
-    const std::filesystem::path data = std::filesystem::temp_directory_path() / "cadenzo_bench_skin_panel";
-    std::filesystem::create_directories(data);
-    Application::SetPersistentDataPath(data.string());
-    Resources::SetRoot(resources);
-    platform::SdlApp app;
-    platform::SdlAppOptions options;
-    options.offscreen = !platform::DisplayAvailable();
-    options.audio = false;
-    if (platform::SdlResult init = app.Init(options); !init.success) {
-        state.SkipWithError(init.error.c_str());
-        return;
-    }
-    SceneLoader::Install();
-    game::RegisterGameComponents();
-    GameObject::Create("SDKManager")->AddComponent<game::SDKManager>();
-    auto load = game::GameManager::Instance()->PreloadLoadingScene("Minuet");
-    for (int i = 0; i < 600 && load && !load->isDone(); ++i) app.Frame(1.0f / 60);
-    if (!load || !load->isDone() || !load->error().empty() || !game::GameManager::Instance()->lineController) {
-        state.SkipWithError("the level did not load");
-        app.Shutdown();
-        return;
-    }
-    game::GameManager* gm = game::GameManager::Instance();
-    gm->gameStart();
-    gm->IsAuto = true;
+    platform::SdlApp& app = window.app;
 
     UIManager* ui = UIManager::Instance();
     game::UIBase* skins = ui->ShowPanel(UIManager::SKINPANEL, false);
     game::UIBase* shop = ui->ShowPanel(UIManager::DIAMONDPANEL, false);
     if (!skins || !shop) {
         state.SkipWithError("the panels were not made");
-        app.Shutdown();
+        window.Stop();
         return;
     }
     auto only = [&](game::UIBase* shown) {
@@ -119,10 +87,8 @@ void BM_SkinPanelOverMinuet(benchmark::State& state) {
         if (phase == 1) skinStats = app.uiRenderer().stats();
         if (phase == 2) shopStats = app.uiRenderer().stats();
     }
-    const bool x11 = !options.offscreen;
-    app.Shutdown();
-    Engine::Instance().Reset();
-    std::filesystem::remove_all(data);
+    const bool x11 = window.x11();
+    window.Stop();
 
     const double l = Median(level), s = Median(withSkins), d = Median(withShop), still = Median(stillSkins);
     state.counters["level_ms"] = l;

@@ -19,58 +19,26 @@
 #include <vector>
 
 #include "bench/support/BusyCanvas.h"
-#include "engine/core/Application.h"
+#include "bench/support/MinuetWindow.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/resources/Resources.h"
-#include "engine/scene/SceneLoader.h"
-#include "game/GameComponents.h"
 #include "game/gameplay/GameManager.h"
-#include "game/toolkit/common/SDKManager.h"
 #include "platform/sdl/SdlApp.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using bench_support::Median;
 
 void BM_UiPanelOverMinuet(benchmark::State& state) {
     using namespace engine;
-    const std::string resources = CADENZO_RESOURCES_DIR;
-    if (!std::filesystem::exists(resources + "/scenes/Minuet.scene.json")) {
-        state.SkipWithError("the level Minuet has not been built (target cadenzo_resources)");
+    bench_support::MinuetWindow window;
+    if (const std::string why = window.Start(CADENZO_RESOURCES_DIR, "cadenzo_bench_ui"); !why.empty()) {
+        state.SkipWithError(why.c_str());
         return;
     }
-    Engine::Instance().Reset();
-    const std::filesystem::path data = std::filesystem::temp_directory_path() / "cadenzo_bench_ui";
-    std::filesystem::create_directories(data);
-    Application::SetPersistentDataPath(data.string());
-    Resources::SetRoot(resources);
-    platform::SdlApp app;
-    platform::SdlAppOptions options;
-    options.offscreen = !platform::DisplayAvailable();
-    options.audio = false;
-    if (platform::SdlResult init = app.Init(options); !init.success) {
-        state.SkipWithError(init.error.c_str());
-        return;
-    }
-    SceneLoader::Install();
-    game::RegisterGameComponents();
-    GameObject::Create("SDKManager")->AddComponent<game::SDKManager>();
-    auto load = game::GameManager::Instance()->PreloadLoadingScene("Minuet");
-    for (int i = 0; i < 600 && load && !load->isDone(); ++i) app.Frame(1.0f / 60);
-    if (!load || !load->isDone() || !load->error().empty() || !game::GameManager::Instance()->lineController) {
-        state.SkipWithError("the level did not load");
-        app.Shutdown();
-        return;
-    }
-    game::GameManager* gm = game::GameManager::Instance();
-    gm->gameStart();
-    gm->IsAuto = true;
+    platform::SdlApp& app = window.app;
 
     bench_support::BusyCanvas panel;
     panel.Build();
@@ -98,10 +66,8 @@ void BM_UiPanelOverMinuet(benchmark::State& state) {
         ui = app.uiRenderer().stats();
         pass.push_back(timed([&] { app.uiRenderer().Render(); }));
     }
-    const bool x11 = !options.offscreen;
-    app.Shutdown();
-    Engine::Instance().Reset();
-    std::filesystem::remove_all(data);
+    const bool x11 = window.x11();
+    window.Stop();
 
     const double l = Median(level), lu = Median(levelUi), p = Median(pass);
     state.counters["level_ms"] = l;

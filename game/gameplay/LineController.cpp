@@ -107,6 +107,23 @@ void LineController::BindLinstener() {
     EventManager<DataEvent>::AddListener(DataEvent::RefreshSkin, this, [this](engine::Component*) { RefreshSkin(); });
 }
 
+engine::GameObject* LineController::InstantiateSkin(engine::Transform* parent, int skin, std::string* error) {
+    const std::string path = GameConfig::SkinTemplatePath(skin);
+    std::string why;
+    GameObject* skinTemplate = engine::Resources::Load<GameObject>(path, &why);
+    if (!skinTemplate) {
+        if (error) *error = "no skin template " + path;
+        return nullptr;
+    }
+    GameObject* copy = engine::Instantiate(skinTemplate);
+    const Vector3 position = copy->transform()->position();
+    const engine::Quaternion rotation = copy->transform()->rotation();
+    copy->transform()->SetParent(parent, false);
+    copy->transform()->set_localPosition(position);
+    copy->transform()->set_localRotation(rotation);
+    return copy;
+}
+
 void LineController::RefreshSkin() {
     const int skin = PlayerLocalData::ModifUseSkin(-1);
     if (skin < 0 || skin >= static_cast<int>(GameConfig::Skins.size())) {
@@ -115,21 +132,14 @@ void LineController::RefreshSkin() {
     }
     auto* ownRenderer = GetComponent<engine::MeshRenderer>();
     if (skin > 0) {
-        const std::string path = GameConfig::SkinTemplatePath(skin);
         std::string error;
-        GameObject* skinTemplate = engine::Resources::Load<GameObject>(path, &error);
-        if (!skinTemplate) {
+        GameObject* copy = InstantiateSkin(transform(), skin, &error);
+        if (!copy) {
             // Without its template the line keeps the look it has.
-            engine::Debug::LogError("LineController: no skin template " + path);
+            engine::Debug::LogError("LineController: " + error);
             return;
         }
         if (ownRenderer) ownRenderer->set_enabled(false);
-        GameObject* copy = engine::Instantiate(skinTemplate);
-        const Vector3 position = copy->transform()->position();
-        const engine::Quaternion rotation = copy->transform()->rotation();
-        copy->transform()->SetParent(transform(), false);
-        copy->transform()->set_localPosition(position);
-        copy->transform()->set_localRotation(rotation);
         if (GameObject* previous = mainObjects.CurSkin.get()) {
             previous->SetActive(false);
             engine::Object::Destroy(previous);

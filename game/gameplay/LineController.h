@@ -134,6 +134,10 @@ public:
     void BindLinstener();
     /// Dresses the line in the skin the player uses.
     void RefreshSkin();
+    /// A copy of skin `skin`'s template under `parent`, the template's own pose kept as its local
+    /// pose; null when the template cannot be loaded (`*error` says which). The line and the skins
+    /// panel's preview line both wear skins this way.
+    static engine::GameObject* InstantiateSkin(engine::Transform* parent, int skin, std::string* error);
     /// Shows the tutorial hints while GameManager::OpenGuide is set, hides them otherwise.
     void OpenGuide();
     /// Starts or resumes a run.

@@ -8,9 +8,9 @@
 #include "engine/reflect/ComponentRegistry.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/resources/Resources.h"
 #include "game/config/GameConfig.h"
 #include "game/data/PlayerLocalData.h"
+#include "game/gameplay/LineController.h"
 
 namespace game {
 namespace {
@@ -61,20 +61,13 @@ void LineActing::RefreshSkin(int skinId) {
             engine::Debug::LogError("LineActing: skin " + std::to_string(useSkin) + " is not in the skin table");
             return;
         }
-        const std::string path = GameConfig::SkinTemplatePath(useSkin);
         std::string error;
-        GameObject* skinTemplate = engine::Resources::Load<GameObject>(path, &error);
-        if (!skinTemplate) {
-            engine::Debug::LogError("LineActing: no skin template " + path);
+        GameObject* copy = LineController::InstantiateSkin(transform(), useSkin, &error);
+        if (!copy) {
+            engine::Debug::LogError("LineActing: " + error);
             return;
         }
         if (ownRenderer) ownRenderer->set_enabled(false);
-        GameObject* copy = engine::Instantiate(skinTemplate);
-        const Vector3 position = copy->transform()->position();
-        const engine::Quaternion rotation = copy->transform()->rotation();
-        copy->transform()->SetParent(transform(), false);
-        copy->transform()->set_localPosition(position);
-        copy->transform()->set_localRotation(rotation);
         copy->transform()->set_localScale(Vector3::one());
         if (GameObject* previous = CurSkin.get()) {
             previous->SetActive(false);
