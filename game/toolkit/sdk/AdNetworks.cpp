@@ -1,5 +1,7 @@
 #include "game/toolkit/sdk/AdNetworks.h"
 
+#include "engine/core/Debug.h"
+#include "game/toolkit/analytics/OurGameAnalysis.h"
 #include "game/toolkit/tools/Loom.h"
 
 namespace game {
@@ -25,5 +27,23 @@ bool AdNetworks::CanRequestAds() {
 }
 
 void AdNetworks::OnMainThread(std::function<void()> action) { Loom::QueueOnMainThread(std::move(action)); }
+
+services::FullScreenAdEvents AdNetworks::LoggedEvents(const std::string& format) {
+    services::FullScreenAdEvents events;
+    events.OnAdPaid = [format](services::AdValue value) {
+        OnMainThread([format, value] {
+            engine::Debug::Log(format + " paid " + std::to_string(value.valueMicros) + " " + value.currencyCode + ".");
+            OurGameAnalysis::AdOnpaidEvent(value.currencyCode, value.valueMicros);
+        });
+    };
+    events.OnAdImpressionRecorded = [format] {
+        OnMainThread([format] { engine::Debug::Log(format + " recorded an impression."); });
+    };
+    events.OnAdClicked = [format] { OnMainThread([format] { engine::Debug::Log(format + " was clicked."); }); };
+    events.OnAdFullScreenContentOpened = [format] {
+        OnMainThread([format] { engine::Debug::Log(format + " full screen content opened."); });
+    };
+    return events;
+}
 
 }  // namespace game

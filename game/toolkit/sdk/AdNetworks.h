@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "services/ads/AdmobClient.h"
 #include "services/ads/ConsentService.h"
@@ -35,6 +36,11 @@ public:
     /// Runs `action` on the main thread through the dispatcher. The clients answer on threads of
     /// their own; every answer the game acts on goes through here first.
     static void OnMainThread(std::function<void()> action);
+
+    /// The handlers every full-screen format sets alike, each run on the main thread: the paid
+    /// report logged ("`format` paid 2500 USD.") and handed to analytics, the impression, the click
+    /// and the opening logged. The caller adds its own closed and failed handlers.
+    static services::FullScreenAdEvents LoggedEvents(const std::string& format);
 };
 
 }  // namespace game

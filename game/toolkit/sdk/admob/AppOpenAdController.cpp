@@ -2,7 +2,6 @@
 
 #include "engine/core/Debug.h"
 #include "game/data/PlayerLocalData.h"
-#include "game/toolkit/analytics/OurGameAnalysis.h"
 #include "game/toolkit/sdk/AdNetworks.h"
 #include "game/toolkit/sdk/AdmobManager.h"
 #include "game/toolkit/sdk/admob/AdmobID.h"
@@ -91,21 +90,7 @@ void AppOpenAdController::DestroyAd() {
 }
 
 void AppOpenAdController::registerHandlers(const std::shared_ptr<services::FullScreenAd>& ad) {
-    services::FullScreenAdEvents events;
-    events.OnAdPaid = [](services::AdValue value) {
-        AdNetworks::OnMainThread([value] {
-            engine::Debug::Log("App open ad paid " + std::to_string(value.valueMicros) + " " + value.currencyCode +
-                               ".");
-            OurGameAnalysis::AdOnpaidEvent(value.currencyCode, value.valueMicros);
-        });
-    };
-    events.OnAdImpressionRecorded = [] {
-        AdNetworks::OnMainThread([] { engine::Debug::Log("App open ad recorded an impression."); });
-    };
-    events.OnAdClicked = [] { AdNetworks::OnMainThread([] { engine::Debug::Log("App open ad was clicked."); }); };
-    events.OnAdFullScreenContentOpened = [] {
-        AdNetworks::OnMainThread([] { engine::Debug::Log("App open ad full screen content opened."); });
-    };
+    services::FullScreenAdEvents events = AdNetworks::LoggedEvents("App open ad");
     events.OnAdFullScreenContentClosed = [] {
         AdNetworks::OnMainThread([] {
             AppOpenAdController* self = Instance();

@@ -1,7 +1,6 @@
 #include "game/toolkit/sdk/admob/InterstitialAdController.h"
 
 #include "engine/core/Debug.h"
-#include "game/toolkit/analytics/OurGameAnalysis.h"
 #include "game/toolkit/sdk/AdNetworks.h"
 #include "game/toolkit/sdk/admob/AdmobID.h"
 
@@ -116,21 +115,7 @@ void InterstitialAdController::DestroyAd() {
 }
 
 void InterstitialAdController::registerHandlers(const std::shared_ptr<services::FullScreenAd>& ad) {
-    services::FullScreenAdEvents events;
-    events.OnAdPaid = [](services::AdValue value) {
-        AdNetworks::OnMainThread([value] {
-            engine::Debug::Log("Interstitial ad paid " + std::to_string(value.valueMicros) + " " + value.currencyCode +
-                               ".");
-            OurGameAnalysis::AdOnpaidEvent(value.currencyCode, value.valueMicros);
-        });
-    };
-    events.OnAdImpressionRecorded = [] {
-        AdNetworks::OnMainThread([] { engine::Debug::Log("Interstitial ad recorded an impression."); });
-    };
-    events.OnAdClicked = [] { AdNetworks::OnMainThread([] { engine::Debug::Log("Interstitial ad was clicked."); }); };
-    events.OnAdFullScreenContentOpened = [] {
-        AdNetworks::OnMainThread([] { engine::Debug::Log("Interstitial ad full screen content opened."); });
-    };
+    services::FullScreenAdEvents events = AdNetworks::LoggedEvents("Interstitial ad");
     events.OnAdFullScreenContentClosed = [] {
         AdNetworks::OnMainThread([] {
             InterstitialAdController* self = Instance();

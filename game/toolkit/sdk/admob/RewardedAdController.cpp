@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "engine/core/Debug.h"
-#include "game/toolkit/analytics/OurGameAnalysis.h"
 #include "game/toolkit/sdk/AdNetworks.h"
 #include "game/toolkit/sdk/admob/AdmobID.h"
 
@@ -120,21 +119,7 @@ void RewardedAdController::DestroyAd() {
 }
 
 void RewardedAdController::registerHandlers(const std::shared_ptr<services::FullScreenAd>& ad) {
-    services::FullScreenAdEvents events;
-    events.OnAdPaid = [](services::AdValue value) {
-        AdNetworks::OnMainThread([value] {
-            engine::Debug::Log("Rewarded ad paid " + std::to_string(value.valueMicros) + " " + value.currencyCode +
-                               ".");
-            OurGameAnalysis::AdOnpaidEvent(value.currencyCode, value.valueMicros);
-        });
-    };
-    events.OnAdImpressionRecorded = [] {
-        AdNetworks::OnMainThread([] { engine::Debug::Log("Rewarded ad recorded an impression."); });
-    };
-    events.OnAdClicked = [] { AdNetworks::OnMainThread([] { engine::Debug::Log("Rewarded ad was clicked."); }); };
-    events.OnAdFullScreenContentOpened = [] {
-        AdNetworks::OnMainThread([] { engine::Debug::Log("Rewarded ad full screen content opened."); });
-    };
+    services::FullScreenAdEvents events = AdNetworks::LoggedEvents("Rewarded ad");
     events.OnAdFullScreenContentClosed = [] {
         AdNetworks::OnMainThread([] {
             RewardedAdController* self = Instance();
