@@ -3,8 +3,9 @@
 // open it, energy running out and coming back with the clock, each kind of revive and the fourth death
 // without an offer, deaths that offer no revive or whose offer is declined, a best score that a worse
 // run leaves alone, the back key on each panel of the home screen, the achievements after a first
-// win, a level downloaded from the development content server, and one whose download is cut off and
-// resumed; and a failed step reported with its line.
+// win, hearts from three days of sign-ins paying for a revive, a level downloaded from the
+// development content server, and one whose download is cut off and resumed; and a failed step
+// reported with its line.
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,30 @@ TEST(ScriptedGameTest, ScenariosPlayThroughThePanels) {
             EXPECT_EQ(record[at], value) << pointer;
         }
     }
+}
+
+// Three starts on one data folder, a game day apart by the device clock: the sign-in's first three
+// days claimed (the third pays a heart), then a revive paid with that heart.
+TEST(ScriptedGameTest, AHeartFromTheDailySignInPaysForARevive) {
+    if (!std::filesystem::exists(kCadenzo)) GTEST_SKIP() << kCadenzo << " has not been built";
+    testing_support::TempDir dir;
+    for (const char* day : {"heart_day1.txt", "heart_day2.txt", "heart_day3.txt"}) {
+        SCOPED_TRACE(day);
+        const auto p = Play(kScripts + day, dir);
+        ASSERT_EQ(p.status, 0) << p.out;
+        std::istringstream lines(p.out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(" error ") != std::string::npos) ADD_FAILURE() << line;
+        if (std::string(day) == "heart_day3.txt") {
+            EXPECT_NE(p.out.find("result: win percent=100"), std::string::npos) << p.out;
+        }
+    }
+    const nlohmann::json record = StoredRecord(dir);
+    ASSERT_TRUE(record.is_object()) << record.dump();
+    const nlohmann::json& stored = record["/record"_json_pointer];
+    EXPECT_EQ(stored["Heart"], 0);
+    EXPECT_EQ(stored["ReviveCount"], 1);
+    EXPECT_EQ(stored["SignRate"].size(), 3u) << stored["SignRate"].dump();
 }
 
 TEST(ScriptedGameTest, ALevelIsOpenedByAVideoRefusedOfflineDownloadedAndWon) {
