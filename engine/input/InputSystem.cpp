@@ -50,8 +50,7 @@ void InputSystem::BeginFrame() {
     changed_.clear();
     // An event that would change a control twice in this frame waits for the next frame, and so
     // does every later event of the same control; other controls go on.
-    std::deque<Event>& later = later_;
-    later.clear();
+    std::deque<Event>& later = later_;  // empty: cleared at the end of the last frame's pass
     std::unordered_set<int> held;
     for (const Event& e : queue_) {
         int controls[2];

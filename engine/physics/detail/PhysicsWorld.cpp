@@ -1169,7 +1169,6 @@ void DispatchEvents(PhysicsWorld::Impl& im) {
         }
         Deliver(e.b, e.a, e.kind, &forB, im.targets);
     }
-    im.orderedEvents.clear();
 }
 
 }  // namespace
@@ -1269,7 +1268,6 @@ void PhysicsWorld::FixedStep(float dt) {
     for (Pair& p : im.touching) p.manifold = nullptr;  // only valid until the next step
 
     DispatchEvents(im);
-    events.clear();
 }
 
 void PhysicsWorld::Reset() {

@@ -80,7 +80,7 @@ public:
     template <class T> static std::vector<T> GetRandomList(const std::vector<T>& list, int count);
     /// Four bytes from the platform's cryptographic source (or the source set for tests).
     static int32_t GetRandomSeed();
-    /// Replaces the seed source; an empty function restores the platform's. Tests only.
+    /// For the tests: where GetRandomSeed takes its seeds from (an empty function: the random device).
     static void SetRandomSeedForTests(std::function<int32_t()> source);
 
     void Awake() override;
