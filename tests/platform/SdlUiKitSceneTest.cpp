@@ -5,6 +5,7 @@
 // Runs under an X server or on SDL's offscreen driver; skips without a GL context unless
 // CADENZO_EXPECT_VIDEO_DRIVER is set (then it fails), and when the resources are not built.
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,6 +53,10 @@ protected:
         const char* expected = std::getenv("CADENZO_EXPECT_VIDEO_DRIVER");
         if (!r.success && expected) FAIL() << "no OpenGL 3.3 context on " << expected << ": " << r.error;
         if (!r.success) GTEST_SKIP() << "no OpenGL 3.3 context: " << r.error;
+        // The pointer is the automation's alone: the display's own pointer, which other tests' windows
+        // mapping over this one report as motion, must not move it between a press and its release.
+        for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
+            SDL_EventState(type, SDL_IGNORE);
         SceneLoader::Install();
         ComponentRegistry::AddRegistrations(&app::RegisterAppComponents);
         std::string error;
@@ -59,6 +64,8 @@ protected:
         Frames(3);
     }
     void TearDown() override {
+        for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL})
+            SDL_EventState(type, SDL_ENABLE);
         app_.Shutdown();
         Application::ClearQuitRequest();
         EngineTest::TearDown();
